@@ -1,0 +1,39 @@
+// Output to a person follows the locale: in a UTF-8 locale the CP932 bytes that the
+// programs compose are converted to UTF-8 on their way out; otherwise they pass as
+// they are. Escape sequences are ASCII and pass unchanged either way.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kalvio {
+
+// Sets LC_CTYPE from the environment and tells whether its codeset is UTF-8.
+bool locale_wants_utf8();
+
+// Converts a stream of CP932 bytes to UTF-8. A byte that begins no valid CP932
+// character becomes one U+FFFD and conversion goes on with the next byte; a lead
+// byte at the end of one chunk is completed by the next.
+class Cp932ToUtf8 {
+public:
+    void convert(std::string_view chunk, std::string& out);
+    void finish(std::string& out);  // a lead byte still waiting becomes U+FFFD
+
+private:
+    int pending_ = -1;
+};
+
+// Appends the UTF-8 form of the CP932 character (lead, trail), or returns false
+// when the pair is no CP932 character.
+bool cp932_pair_to_utf8(unsigned char lead, unsigned char trail, std::string& out);
+
+// A stream that converts everything written to it and passes it on to `target`,
+// which it neither closes nor owns. Closing it flushes the conversion.
+std::FILE* open_utf8_stream(std::FILE* target);
+
+// Writes CP932 bytes to a file descriptor, converted when `utf8` is set; retries
+// short writes. Used for the console, which bypasses stdio.
+bool write_converted(int fd, std::string_view bytes, bool utf8);
+
+}  // namespace kalvio

@@ -1,0 +1,77 @@
+#include "common/text_lines.h"
+
+#include <cstring>
+
+namespace kalvio {
+
+namespace {
+constexpr std::size_t chunk_size = 64 * 1024;
+constexpr char end_of_file_mark = '\x1a';
+}  // namespace
+
+bool LineReader::fill() {
+    if (at_end_) return false;
+    if (begin_ > 0) {
+        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    // One spare byte stays free so a final line without a line feed can be terminated.
+    if (buf_.size() < end_ + chunk_size + 1) buf_.resize(end_ + chunk_size + 1);
+    std::size_t got = std::fread(buf_.data() + end_, 1, chunk_size, file_);
+    if (got < chunk_size) {
+        if (std::ferror(file_)) failed_ = true;
+        at_end_ = true;
+    }
+    if (const void* mark = std::memchr(buf_.data() + end_, end_of_file_mark, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(mark) - (buf_.data() + end_));
+        at_end_ = true;
+    }
+    end_ += got;
+    return got > 0;
+}
+
+LineReader::Status LineReader::next(std::string_view& line) {
+    std::size_t scanned = begin_;
+    for (;;) {
+        char* base = buf_.data();
+        if (const void* nl = std::memchr(base + scanned, '\n', end_ - scanned)) {
+            std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+            char* first = base + begin_;
+            char* last = base + stop;
+            // Drop CRs in place; the common case is one CR right before the line feed.
+            char* out = static_cast<char*>(std::memchr(first, '\r', stop - begin_));
+            if (out) {
+                for (char* in = out; in != last; ++in) {
+                    if (*in != '\r') *out++ = *in;
+                }
+                last = out;
+            }
+            *last = '\0';
+            line = std::string_view(first, static_cast<std::size_t>(last - first));
+            begin_ = stop + 1;
+            return Status::line;
+        }
+        std::size_t kept = end_ - begin_;
+        if (!fill()) {
+            if (failed_) return Status::error;
+            if (end_ == begin_) return Status::end;
+            // A last line without a line feed: terminate it as if one followed.
+            if (buf_.size() < end_ + 1) buf_.resize(end_ + 1);
+            buf_[end_] = '\n';
+            ++end_;
+            scanned = end_ - 1;
+            continue;
+        }
+        scanned = begin_ + kept;
+    }
+}
+
+bool LineReader::rewind() {
+    begin_ = end_ = 0;
+    at_end_ = failed_ = false;
+    std::clearerr(file_);
+    return std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+}  // namespace kalvio

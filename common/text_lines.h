@@ -1,0 +1,39 @@
+// Reading DOS text files line by line, as both programs do: every CR byte is
+// dropped wherever it stands, a 1Ah byte ends the file, and a line is returned
+// whole at any length (the line feed is not part of it; the last line needs none).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kalvio {
+
+class LineReader {
+public:
+    enum class Status { line, end, error };
+
+    explicit LineReader(std::FILE* file) : file_(file) {}
+
+    // The next line. On Status::line, `line` views the line's bytes (NUL bytes
+    // included); the byte after its end is a NUL, so line.data() is also a C string
+    // that ends at the line's end or at its first NUL. Valid until the next call.
+    Status next(std::string_view& line);
+
+    // Back to the first line. False when the file can't be repositioned.
+    bool rewind();
+
+    std::FILE* file() const { return file_; }
+
+private:
+    bool fill();  // reads more bytes after the kept ones; false at end or error
+
+    std::FILE* file_;
+    std::string buf_;
+    std::size_t begin_ = 0;  // first unread byte
+    std::size_t end_ = 0;    // one past the last valid byte
+    bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
+    bool failed_ = false;
+};
+
+}  // namespace kalvio

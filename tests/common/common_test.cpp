@@ -1,0 +1,165 @@
+// The shared pieces: the CP932 literal flag, numbers, weekday names, the DOS line
+// reader and the UTF-8 output conversion.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/output_posix.h"
+#include "common/sjis.h"
+#include "common/text_lines.h"
+#include "common/weekday_names.h"
+#include "util/text.h"
+
+using namespace kalvio;
+
+TEST(Literals, AreCp932Bytes) {
+    EXPECT_EQ(std::string("きょう"), "\x82\xab\x82\xe5\x82\xa4");
+    EXPECT_EQ(std::string("～"), "\x81\x60");
+    EXPECT_EQ(std::string("ソ表"), "\x83\x5c\x95\x5c");
+    EXPECT_EQ(std::string(weekday_names[0]), "\x93\xfa");
+    EXPECT_EQ(std::string(weekday_names[6]), "\x93\x79");
+}
+
+TEST(Numbers, ReadLikeAtoiIn16Bits) {
+    struct Case { const char* text; int value; };
+    const Case cases[] = {
+        {"", 0}, {"5", 5}, {" 5", 5}, {"\t05", 5}, {"5th", 5}, {"+7", 7}, {"-3", -3},
+        {"x1", 0}, {"??", 0}, {"32767", 32767}, {"32768", -32768}, {"65537", 1},
+        {"- 1", 0}, {"\x82\x54", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(atoi16(c.text), c.value);
+    }
+}
+
+TEST(WeekdayNames, PrefixMatch) {
+    EXPECT_EQ(weekday_prefix("月,21:00"), 1);
+    EXPECT_EQ(weekday_prefix("土"), 6);
+    EXPECT_EQ(weekday_prefix("x月"), -1);
+    EXPECT_EQ(weekday_prefix("\x93"), -1);
+}
+
+namespace {
+
+struct ReadAll {
+    std::vector<std::string> lines;
+    LineReader::Status last;
+};
+
+ReadAll read_all(const std::string& bytes) {
+    std::FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r");
+    if (bytes.empty()) f = std::fopen("/dev/null", "r");
+    LineReader reader(f);
+    ReadAll result;
+    std::string_view line;
+    while ((result.last = reader.next(line)) == LineReader::Status::line) {
+        EXPECT_EQ(line.data()[line.size()], '\0');
+        result.lines.emplace_back(line);
+    }
+    std::fclose(f);
+    return result;
+}
+
+}  // namespace
+
+TEST(LineReader, DosTextRules) {
+    struct Case { std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"", {}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\rb\r\r\nc", {"ab", "c"}},
+        {"one\x1atwo\nthree", {"one"}},
+        {"\x1a" "a\n", {}},
+        {"one\n\x1a", {"one"}},
+        {std::string("a\0b\nc", 5), {std::string("a\0b", 3), "c"}},
+        {"\r\r\r", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ReadAll got = read_all(c.bytes);
+        EXPECT_EQ(got.lines, c.lines);
+        EXPECT_EQ(got.last, LineReader::Status::end);
+    }
+}
+
+TEST(LineReader, LongLinesStayWholeAcrossChunks) {
+    std::string long_line(200000, 'x');
+    long_line[70000] = '\r';
+    std::string bytes = "short\r\n" + long_line + "\r\nend";
+    ReadAll got = read_all(bytes);
+    ASSERT_EQ(got.lines.size(), 3u);
+    EXPECT_EQ(got.lines[1], std::string(199999, 'x'));
+    EXPECT_EQ(got.lines[2], "end");
+}
+
+TEST(LineReader, RewindReadsFromTheTop) {
+    std::string bytes = "a\nb\n";
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    LineReader reader(f);
+    std::string_view line;
+    ASSERT_EQ(reader.next(line), LineReader::Status::line);
+    ASSERT_EQ(reader.next(line), LineReader::Status::line);
+    ASSERT_EQ(reader.next(line), LineReader::Status::end);
+    ASSERT_TRUE(reader.rewind());
+    ASSERT_EQ(reader.next(line), LineReader::Status::line);
+    EXPECT_EQ(line, "a");
+    std::fclose(f);
+}
+
+TEST(LineReader, ReadErrorIsNoEndOfFile) {
+    std::FILE* f = std::fopen("/proc/self/mem", "r");  // reading offset 0 fails with EIO
+    ASSERT_NE(f, nullptr);
+    LineReader reader(f);
+    std::string_view line;
+    EXPECT_EQ(reader.next(line), LineReader::Status::error);
+    std::fclose(f);
+}
+
+TEST(Utf8Output, ConvertsCp932) {
+    struct Case { std::string in; std::string out; };
+    const Case cases[] = {
+        {"abc\x1b[33m", "abc\x1b[33m"},
+        {"きょう", kalvio::testing::utf8(u8"きょう")},
+        {"～", "\xef\xbd\x9e"},
+        {"\xb1\xdf", "\xef\xbd\xb1\xef\xbe\x9f"},       // half-width katakana
+        {"\x80" "a", "\xef\xbf\xbd" "a"},              // no character
+        {"\xa0\xfd\xfe\xff", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\x82 ", "\xef\xbf\xbd "},                  // lead byte with a bad second byte
+        {"\x82", "\xef\xbf\xbd"},                      // lead byte at the very end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        Cp932ToUtf8 conv;
+        std::string out;
+        conv.convert(c.in, out);
+        conv.finish(out);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(Utf8Output, LeadByteCompletedByTheNextWrite) {
+    Cp932ToUtf8 conv;
+    std::string out;
+    const std::string text = "月";
+    conv.convert(text.substr(0, 1), out);
+    EXPECT_EQ(out, "");
+    conv.convert(text.substr(1), out);
+    EXPECT_EQ(out, kalvio::testing::utf8(u8"月"));
+}
+
+TEST(Utf8Output, StreamConverts) {
+    char* buf = nullptr;
+    std::size_t size = 0;
+    std::FILE* target = open_memstream(&buf, &size);
+    std::FILE* stream = open_utf8_stream(target);
+    std::fputs("きのう\n", stream);
+    std::fclose(stream);
+    std::fclose(target);
+    EXPECT_EQ(std::string(buf, size), kalvio::testing::utf8(u8"きのう\n"));
+    free(buf);
+}

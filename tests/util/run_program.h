@@ -1,0 +1,52 @@
+// Running a built program from a test: arguments, environment, standard input, and
+// what it wrote and how it ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kalvio::testing {
+
+struct RunResult {
+    std::string out;   // standard output, bytes as written
+    std::string err;   // standard error
+    int status = -1;   // exit status, or 128 + signal
+};
+
+struct RunRequest {
+    std::string program;                 // path of the executable
+    std::vector<std::string> args;       // after argv[0]
+    std::vector<std::string> env;        // NAME=VALUE, the whole environment
+    std::string stdin_bytes;             // fed to standard input, then closed
+    std::string cwd;                     // empty: the current directory
+    std::string faketime;                // e.g. "2026-12-20 21:00:00": the clock stands there
+    bool new_session = true;             // setsid: no controlling terminal
+};
+
+RunResult run_program(const RunRequest& request);
+
+// The built kalvio (from KALVIO_BIN) and the tests' source folder (KALVIO_TESTS).
+std::string kalvio_binary();
+std::string tests_dir();
+
+// Path of libfaketime, or empty when it is not installed.
+std::string faketime_library();
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace kalvio::testing

@@ -1,0 +1,81 @@
+#include "viewer/console.h"
+
+#include <string>
+
+#include "viewer/texts.h"
+#include "viewer/viewer_run.h"
+
+namespace kalvio {
+
+namespace {
+
+// Colour digit of each class 1-3; every other non-zero class takes black.
+constexpr char class_color_digits[4] = {'0', '6', '3', '7'};
+
+constexpr std::string_view prompt_erase = "\r                  \r";
+
+}  // namespace
+
+void entry_color(ViewerRun& run) {
+    const std::uint8_t color_class = run.scan.entry_color_class;
+    if (!run.options.no_color && color_class != 0) {
+        run.scratch_buf = "\x1b[3";
+        run.scratch_buf += class_color_digits[color_class < 4 ? color_class : 0];
+        run.scratch_buf += ";7m";
+    } else {
+        run.scratch_buf = run.colors.text[run.scan.entry_highlight];
+    }
+}
+
+void print_line(ViewerRun& run) {
+    run.line_buf += '\n';
+    std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
+    run.line_buf.pop_back();
+    if (!run.options.paging || run.pager.input_ended) return;
+    Pager& pager = run.pager;
+    pager.lines_printed = static_cast<std::int16_t>(pager.lines_printed + 1);
+    if (pager.lines_printed <= run.options.page_lines) return;
+    more_prompt(run);
+    if (run.options.page_per_label) {
+        pager.lines_printed = static_cast<std::int16_t>(run.options.page_lines - pager.label_lines_left);
+        pager.label_lines_left = run.options.page_lines;
+    }
+}
+
+void more_prompt(ViewerRun& run) {
+    std::fflush(run.out);  // every line before the pause is on screen before the prompt
+    std::string prompt(run.colors.prompt);
+    prompt += texts::prompt;
+    prompt += run.colors.reset;
+    run.console.write(prompt);
+    const int key = run.console.read_key();
+    run.console.write(prompt_erase);
+    run.pager.lines_printed = 0;
+    if (key == Console::no_key) {
+        run.pager.input_ended = true;
+        return;
+    }
+    if (key == 'q' || key == 'Q' || key == 0x1b) {
+        run.line_buf = run.colors.frame;
+        run.line_buf += texts::abort_message;
+        run.line_buf += run.colors.reset;
+        run.line_buf += '\n';
+        std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
+        throw StopListing{};
+    }
+}
+
+void print_separator(ViewerRun& run) {
+    run.line_buf = run.colors.frame;
+    run.line_buf.append(79, '=');
+    run.line_buf += run.colors.reset;
+    print_line(run);
+}
+
+void start_pager_group(ViewerRun& run) {
+    if (run.options.page_per_label) {
+        run.pager.label_lines_left = static_cast<std::int16_t>(run.pager.lines_printed - 1);
+    }
+}
+
+}  // namespace kalvio

@@ -1,0 +1,71 @@
+// Console output of the listing: the colour table, entry colours, print_line with
+// its pager, the more prompt and the separator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalvio {
+
+struct ViewerRun;
+
+// The terminal the pager talks to: the prompt goes out unbuffered, one key comes in.
+struct Console {
+    // A key that sent a sequence beginning with ESC (a cursor or function key).
+    static constexpr int other_key = 0x100;
+    // No key can come any more (the input is at its end).
+    static constexpr int no_key = -1;
+
+    virtual ~Console() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual int read_key() = 0;  // 0-255, other_key or no_key
+};
+
+// Colour sequences by role. Pairs are indexed by entry_highlight; the two quads by
+// entry_highlight + 2 * non_pc98_colors.
+struct ColorTable {
+    std::string_view reset, frame, holiday, saturday, prompt, label;
+    std::string_view program_time[2], text[2], program_note[2];
+    std::string_view on_air[4], soon[4];
+    std::string_view ended[2];
+};
+
+inline constexpr ColorTable default_colors = {
+    .reset = "\x1b[m",
+    .frame = "\x1b[33m",
+    .holiday = "\x1b[31m",
+    .saturday = "\x1b[36m",
+    .prompt = "\x1b[35;7m",
+    .label = "\x1b[36m",
+    .program_time = {"\x1b[32m", "\x1b[32;7m"},
+    .text = {"\x1b[37m", "\x1b[37;7m"},
+    .program_note = {"\x1b[37m", "\x1b[37;7m"},
+    .on_air = {"\x1b[33;5m", "\x1b[43;5m", "\x1b[33m", "\x1b[33;7m"},
+    .soon = {"\x1b[36;5m", "\x1b[46;5m", "\x1b[36m", "\x1b[36;7m"},
+    .ended = {"\x1b[35m", "\x1b[35;7m"},
+};
+
+// What -c leaves: every sequence empty.
+inline constexpr ColorTable no_colors = {};
+
+// Thrown by more_prompt when the user ends the listing; caught only by the driver.
+struct StopListing {};
+
+// Leaves the colour sequence of the current entry in scratch_buf.
+void entry_color(ViewerRun& run);
+
+// Writes line_buf and a line end to run.out and runs the pager; may throw StopListing.
+void print_line(ViewerRun& run);
+
+// Shows the prompt on the console, waits for a key, blanks the prompt; on q, Q or ESC
+// writes the abort message to run.out and throws StopListing.
+void more_prompt(ViewerRun& run);
+
+// The 79-column separator line, through print_line.
+void print_separator(ViewerRun& run);
+
+// A label group starts for the pager (before a label heading, before the separator).
+void start_pager_group(ViewerRun& run);
+
+}  // namespace kalvio

@@ -1,0 +1,1 @@
+#include "viewer/console_posix.h"

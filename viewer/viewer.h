@@ -1,0 +1,19 @@
+// One run of the viewer, from the arguments to the exit status.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "viewer/options.h"
+
+namespace kalvio {
+
+struct Console;
+
+// args[0] is the program's own path as main resolved it. Returns the exit status.
+int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
+               std::FILE* out, Console& console);
+
+}  // namespace kalvio
