@@ -71,7 +71,7 @@ TEST(DayScan, StarEntries) {
         {"2027-03-31 12:00", {"weekly", "weekly0", "weekly-x"}},
         {"2027-03-04 12:00", {"thursday"}},
         {"2027-04-03 12:00", {"monthly3", "even3", "q147"}},
-        {"2027-05-03 12:00", {"monthly3", "odd3", "odd3x", "q258"}},
+        {"2027-05-03 12:00", {"憲法記念日", "monthly3", "odd3", "odd3x", "q258"}},  // its name line first
         {"2027-06-03 12:00", {"thursday", "monthly3", "even3", "q369"}},
     };
     for (const auto& c : cases) {
