@@ -125,6 +125,7 @@ bool asks_for_usage(char letter) { return letter == '?' || letter == 'h'; }
 
 constexpr const char* status_env_names[3] = {"KVONAIR", "KVEND", "KVSOON"};
 constexpr const char* user_env_names[4] = {"KVUSER", "USER", "AUTHOR", "XGE.USER"};
+constexpr const char* calendar_env_name = "KVCALENDAR";
 constexpr std::size_t status_word_limit = 10;
 constexpr std::size_t owner_part_size = 4;  // the banner's first two double-byte characters
 constexpr std::size_t title_width = 73;
@@ -184,6 +185,8 @@ std::string cut_user_name(std::string_view name) {
 void take_environment(ViewerRun& run, const EnvLookup& env) {
     run.title_text = texts::banner;
     if (run.options.no_env) return;
+    // Only the exact word "law" turns the law's calendar on; anything else keeps the table.
+    if (auto value = env(calendar_env_name)) run.options.law_calendar = *value == "law";
     for (int slot = 0; slot < 3; ++slot) {
         if (auto value = env(status_env_names[slot])) run.status_words[slot] = cut_status_word(*value);
     }
