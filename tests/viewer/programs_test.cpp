@@ -65,7 +65,7 @@ protected:
             for (int i = 0; i < 3; ++i) run.status_words[i] = status_words[i];
         }
         run.cursor.now = now;
-        run.cursor.time = now;
+        run.cursor.time = listed ? listed : now;
         run.scan.entry_highlight = highlight;
         run.scan.line_pos = text.c_str();
         const int result = show_program_entry(run, day_number);
@@ -80,6 +80,7 @@ protected:
     std::uint8_t highlight = 0;
     std::vector<std::string> status_words;
     std::time_t now = 0;
+    std::time_t listed = 0;  // the listed day, when it is not the day of `now`
 };
 
 }  // namespace
@@ -219,4 +220,23 @@ TEST_F(ProgramLine, StatusWordsComeFromTheRun) {
     EXPECT_EQ(show("21:00-21:54,T,").out, head + "SOON\n");
     at(23, 0, 0);
     EXPECT_EQ(show("21:00-21:54,T,").out, head + "\n");
+}
+
+// An end after midnight is on the next calendar day at its wall-clock time, also when
+// the clock changes that night (a day of 23 or 25 hours).
+TEST_F(ProgramLine, EndAfterMidnightAcrossClockChange) {
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    options.hide_past_programs = false;
+    const std::string head = "23:00～ T" + blanks(48) + blanks(12);
+    listed = local_time(2026, 3, 7, 12, 0, 0);
+    now = local_time(2026, 3, 8, 3, 31, 0);
+    EXPECT_EQ(show("23:00-3:30,T,").out, head + " おわり☆ \n");
+    now = local_time(2026, 3, 8, 3, 30, 59);
+    EXPECT_EQ(show("23:00-3:30,T,").out, head + " 放送中！ \n");
+    listed = local_time(2026, 10, 31, 12, 0, 0);
+    now = local_time(2026, 11, 1, 2, 30, 59);
+    EXPECT_EQ(show("23:00-2:30,T,").out, head + " 放送中！ \n");
+    now = local_time(2026, 11, 1, 2, 31, 0);
+    EXPECT_EQ(show("23:00-2:30,T,").out, head + " おわり☆ \n");
 }
