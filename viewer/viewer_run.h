@@ -27,6 +27,7 @@ struct ViewerOptions {
     bool no_labels = false;                   // -l
     std::string hidden_labels;                // -n
     bool no_env = false;                      // -e
+    bool law_calendar = false;                // KVCALENDAR=law: holidays of the law in force
 };
 
 struct DayCursor {
