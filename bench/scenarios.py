@@ -76,9 +76,11 @@ def line_count(path):
 
 
 def scenarios(work, fast):
-    d = work + "/data"
-    out = work + "/out"
-    lines = {n: line_count("%s/%s.dat" % (d, n)) for n in ("s2k", "s100k", "s1m")}
+    # Paths relative to the work folder, where every command runs: both programs read
+    # an argument that begins with '/' as an option.
+    d, out = "data", "out"
+    fast = os.path.relpath(fast, work)
+    lines = {n: line_count("%s/data/%s.dat" % (work, n)) for n in ("s2k", "s100k", "s1m")}
     groups = []
 
     f = d + "/s2k.dat"
@@ -114,7 +116,7 @@ def scenarios(work, fast):
     cmds = [Command("program", "kvmerge DATA ADDITION", [fast + "/kvmerge", "-o" + o, f, a], "program",
                     output_file=o),
             Command("sort", "LC_ALL=C sort -u", ["sort", "-u", f, a, "-o", out + "/sort-u.txt"], "floor")]
-    groups.append(Group("merge-1m", "merge: %d-line addition into %d lines" % (line_count(a), lines["s1m"]),
+    groups.append(Group("merge-1m", "merge: %d-line addition into %d lines" % (line_count(work + "/" + a), lines["s1m"]),
                         "sort", cmds))
     return [g for g in groups if not ONLY or g.key in ONLY.split(",")]
 
@@ -152,24 +154,24 @@ def make_references(work, reference, groups, env, measure):
         for c in g.commands:
             if c.role != "program":
                 continue
-            argv = [reference + "/" + os.path.basename(c.argv[0])] + c.argv[1:]
+            argv = [os.path.relpath(reference, work) + "/" + os.path.basename(c.argv[0])] + c.argv[1:]
             stdout = "%s/%s.stdout" % (ref_dir, g.key)
             _, _, status = run_once(measure, argv, env, stdout, 0)
             kept = None
             if c.output_file:
                 kept = "%s/%s.output" % (ref_dir, g.key)
-                if os.path.exists(c.output_file):
-                    os.replace(c.output_file, kept)
+                if os.path.exists(work + "/" + c.output_file):
+                    os.replace(work + "/" + c.output_file, kept)
             c.reference = (stdout, kept, status)
 
 
-def check(c, status):
+def check(c, status, work):
     stdout, output, ref_status = c.reference
     if status != ref_status:
         return "status %s, the reference build's %s" % (status, ref_status)
     if not same(c.stdout, stdout):
         return "output differs from the reference build's"
-    if output and not same(c.output_file, output):
+    if output and not same(work + "/" + c.output_file, output):
         return "written file differs from the reference build's"
     return None
 
@@ -184,7 +186,7 @@ def measure_groups(groups, env, measure, work):
     for g in groups:
         print("  " + g.title, file=sys.stderr, flush=True)
         for c in g.commands:
-            c.stdout = "%s/out/%s-%s.stdout" % (work, g.key, c.key)
+            c.stdout = "%s/out/%s-%s.stdout" % (work, g.key, c.key) if c.role != "floor" else "/dev/null"
             if c.role == "peer" and too_heavy(slow_peers.get(c.key), g):
                 c.failure = "over %d s CPU on a lighter listing" % PEER_CPU_SECONDS
         for round_no in range(RUNS + 1):
@@ -199,7 +201,7 @@ def measure_groups(groups, env, measure, work):
                     c.failure = "over %d s CPU" % PEER_CPU_SECONDS
                     slow_peers[c.key] = g.weight
                 elif c.role == "program":
-                    c.failure = check(c, status)
+                    c.failure = check(c, status, work)
                 elif c.role == "floor" and status != "0":
                     c.failure = "status " + status
                 if c.failure:
@@ -285,6 +287,8 @@ def targets(groups):
 
 def main(argv):
     work, fast, reference, measure = argv[1:5]
+    work = os.path.abspath(work)
+    os.chdir(work)
     env = environment(work)
     for sub in ("out", "tmp", "home"):
         os.makedirs("%s/%s" % (work, sub), exist_ok=True)
