@@ -33,13 +33,15 @@ inline std::string dos(std::string_view text) {
 
 using FileMap = std::map<std::string, std::string>;
 
-// Every regular file directly in `dir`, by name; a folder shows as "<dir>".
+// Every file directly in `dir`, by name; a folder shows as "<dir>", a link as "<link>".
 inline FileMap files_in(const std::string& dir, std::string_view skip = {}) {
     FileMap files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         if (name == skip) continue;
-        if (entry.is_directory()) {
+        if (entry.is_symlink()) {
+            files[name] = "<link>";
+        } else if (entry.is_directory()) {
             files[name] = "<dir>";
         } else {
             std::ifstream f(entry.path(), std::ios::binary);
