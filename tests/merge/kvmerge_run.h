@@ -78,13 +78,13 @@ public:
         r.program = "./kvmerge";
         r.args = args;
         r.cwd = work();
-        r.env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-        bool temp_given = false;
-        for (auto& e : env) {
-            temp_given = temp_given || e.starts_with("TEMP=");
-            r.env.push_back(std::move(e));
+        // An entry of `env` replaces the default of the same name.
+        std::map<std::string, std::string> vars = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}, {"TEMP", temp()}};
+        for (const auto& e : env) {
+            const auto eq = e.find('=');
+            vars[e.substr(0, eq)] = eq == std::string::npos ? "" : e.substr(eq + 1);
         }
-        if (!temp_given) r.env.push_back("TEMP=" + temp());
+        for (const auto& [name, value] : vars) r.env.push_back(name + "=" + value);
         return r;
     }
 
