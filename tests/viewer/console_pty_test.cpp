@@ -42,6 +42,12 @@ const std::string erase = "\r                  \r";
 const std::string abort_line = "\x1b[33m中止しちゃいます。\x1b[m";
 const std::string failure_line = "none.dat が開けないよぉ。";
 
+std::size_t count_of(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
 bool same_settings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -87,10 +93,10 @@ public:
         return now;
     }
 
-    // Reads what the child writes until `needle` has appeared.
-    bool read_until(const std::string& needle) {
+    // Reads what the child writes until `needle` has appeared `times` times.
+    bool read_until(const std::string& needle, std::size_t times = 1) {
         const double give_up = seconds_now() + patience_seconds;
-        while (output_.find(needle) == std::string::npos) {
+        while (count_of(output_, needle) < times) {
             if (seconds_now() > give_up) return false;
             read_some(100);
         }
@@ -186,6 +192,43 @@ TEST(TerminalPager, KeysAtThePrompt) {
         EXPECT_EQ(child.output(), title + "\r\n" + prompt + erase + (c.ends ? abort_line : failure_line) + "\r\n");
         EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
     }
+}
+
+TEST(TerminalPager, PagesOfAListing) {
+    ScratchDir dir;
+    std::string schedule = "@Aweekly\r\n";
+    for (const char* day : {"日", "月", "火", "水", "木", "金", "土"}) {
+        for (int i = 1; i <= 5; ++i) schedule += std::string("*") + day + "/,entry " + std::to_string(i) + "\r\n";
+    }
+    dir.write("week.dat", schedule);
+    PtyChild child([&dir] {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const std::string program = kalvio_binary();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-m5"),
+                        const_cast<char*>("week.dat"), nullptr};
+        char* envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TZ=JST-9"), nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    });
+    // A cursor key's whole sequence answers one prompt: were its rest left over, it
+    // would answer the next ones, and the 'q' would meet a later prompt.
+    const std::string keys[] = {" ", "\x1b[A", "q"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        ASSERT_TRUE(child.read_until(prompt, i + 1)) << child.output();
+        ASSERT_TRUE(child.wait_for_key_mode());
+        ASSERT_EQ(count_of(child.output(), prompt), i + 1);
+        child.send(keys[i]);
+    }
+    const int status = child.finish();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(count_of(child.output(), prompt), 3u);
+    EXPECT_EQ(count_of(child.output(), prompt + erase), 3u);
+    EXPECT_TRUE(child.output().ends_with(erase + abort_line + "\r\n")) << child.output();
+    // Five lines between prompts: the title line and four of the first day.
+    const auto first = child.output().find(prompt);
+    EXPECT_EQ(count_of(child.output().substr(0, first), "\r\n"), 5u);
+    EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
 }
 
 TEST(TerminalPager, SignalsAtThePromptLeaveTheTerminalAsItWas) {
