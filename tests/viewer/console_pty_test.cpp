@@ -238,6 +238,7 @@ TEST(TerminalPager, SignalsAtThePromptLeaveTheTerminalAsItWas) {
         {"SIGTERM", SIGTERM, ""},
         {"SIGHUP", SIGHUP, ""},
         {"SIGINT", SIGINT, ""},
+        {"Ctrl-\\ typed", SIGQUIT, "\x1c"},
     };
     ScratchDir dir;
     for (const auto& c : cases) {
