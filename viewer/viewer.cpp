@@ -11,7 +11,8 @@ namespace kalvio {
 
 namespace {
 
-// Steps 6 to 11 of a run whose options are settled. May throw StopListing.
+// The run once its options are settled: title line, data file, listing. May
+// throw StopListing.
 int list_schedule(ViewerRun& run, const EnvLookup& env) {
     start_pager(run);
     run.cursor.now = run.cursor.time;
