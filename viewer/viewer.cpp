@@ -27,7 +27,8 @@ std::optional<Utf8Input::Mode> data_file_decoding(std::FILE* file) {
     return Utf8Input::Mode::convert;
 }
 
-// Steps 6 to 11 of a run whose options are settled. May throw StopListing.
+// The run once its options are settled: title line, data file, listing. May
+// throw StopListing.
 int list_schedule(ViewerRun& run, const EnvLookup& env) {
     start_pager(run);
     run.cursor.now = run.cursor.time;
