@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/encoding.h"
+#include "common/input_posix.h"
 #include "common/sjis.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -145,7 +146,7 @@ void write_line(ViewerRun& run, const std::string& line) {
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args) {
     bool args_taken = false;
     for (const std::string& arg : args) {
-        if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) {
+        if (!is_option_argument(arg)) {
             run.options.data_path = arg;
             args_taken = true;
             continue;
