@@ -148,8 +148,7 @@ bool Replacement::open(const std::string& output_path) {
     target_ = resolve_links(output_path);
     if (target_.empty()) return false;
     struct stat info;
-    target_exists_ = stat(target_.c_str(), &info) == 0;
-    if (target_exists_) {
+    if (stat(target_.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return false;
         if (!S_ISREG(info.st_mode)) {
             // A device or pipe can't be replaced by renaming; it is written as it is.
@@ -159,6 +158,8 @@ bool Replacement::open(const std::string& output_path) {
         }
         if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
         mode_ = info.st_mode & 07777;
+        owner_ = info.st_uid;
+        group_ = info.st_gid;
     } else {
         mode_ = usual_mode();
     }
@@ -190,8 +191,15 @@ bool Replacement::commit() {
         return flushed && closed;
     }
     const int fd = fileno(file_);
-    bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fd) == 0 &&
-              fchmod(fd, static_cast<mode_t>(mode_)) == 0;
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fd) == 0;
+    if (ok && owner_ >= 0) {
+        // Only root may give a file away; anyone else keeps what the system gives.
+        if (fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group_));
+        }
+    }
+    // After the owner, since a change of owner may clear set-id bits.
+    ok = ok && fchmod(fd, static_cast<mode_t>(mode_)) == 0;
     if (ok && anonymous_) {
         // Give the finished file a name beside the target; the name is fresh, so a
         // run that meets another's leftover simply picks another.
@@ -228,6 +236,7 @@ void Replacement::abandon() {
     if (!in_place_) remove_if_there(temp_path_);
     temp_path_.clear();
     anonymous_ = in_place_ = false;
+    owner_ = group_ = -1;
 }
 
 }  // namespace kalvio

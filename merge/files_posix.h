@@ -45,8 +45,8 @@ public:
 
     std::FILE* file() const { return file_; }
 
-    // Flushes, syncs, gives the new file the old one's permission bits, closes it
-    // and renames it over the output. False on any failure; the new file is then
+    // Flushes, syncs, gives the new file the old one's permission bits (and its
+    // owner and group where allowed), closes it and renames it over the output. False on any failure; the new file is then
     // gone and the old output untouched.
     bool commit();
 
@@ -59,8 +59,8 @@ private:
     std::string temp_path_;  // the new file's name, once it has one
     bool anonymous_ = false; // made with O_TMPFILE: no name until commit
     bool in_place_ = false;  // a device or pipe, written directly
-    bool target_exists_ = false;
     unsigned mode_ = 0;      // permission bits for the new file
+    long owner_ = -1, group_ = -1;  // the old file's, kept where the system allows
 };
 
 }  // namespace kalvio

@@ -50,9 +50,9 @@ bool split_program(ViewerRun& run, const char* text, ProgramFields& fields) {
     return true;
 }
 
-// The moment hour:minute:second on the listed day's own date. Hours past 23 and
-// minutes past 59 run into the following days through mktime; tm_isdst is left to
-// mktime so that the wall-clock time stays as written across a clock change.
+// The moment hour:minute:second, days_after calendar days after the listed day's own
+// date. mktime carries hours past 23 into the next day, and with tm_isdst left to it
+// the wall-clock time stays as written on the days the clock changes.
 std::time_t on_listed_day(const ViewerRun& run, int hour, int minute, int second, int days_after) {
     std::tm tm{};
     localtime_r(&run.cursor.time, &tm);

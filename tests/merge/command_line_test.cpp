@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "merge/kvmerge_run.h"
+#include "util/text.h"
 
 using namespace kalvio::testing;
 
@@ -147,6 +148,36 @@ TEST(CommandLine, LabelNamesPrinted) {
     EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "A.DAT", "D.DAT") +
                              passes("しごと\n\n\n", "あたらしい\n\n"));
     EXPECT_EQ(o.run.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// In a UTF-8 locale the messages are converted on their way out; the files never are.
+TEST(CommandLine, MessagesFollowTheLocale) {
+    MergeBench bench;
+    bench.put("A.DAT", dos("@aあ\n2\n"));
+    const MergeOutcome o = bench.run({"-s", "-fA.DAT"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
+    EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
+    EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Files named from the root: an existing path beginning with '/' is no option.
+TEST(CommandLine, AbsolutePathsNameFiles) {
+    MergeBench bench;
+    bench.put("A.DAT", dos("@aone\n2\n"));
+    bench.put("B.DAT", dos("@aone\n1\n"));
+    const MergeOutcome o = bench.run({bench.file("A.DAT"), bench.file("B.DAT")});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_EQ(bench.get("A.DAT"), dos("\n@aone\n\n1\n2\n"));
+    EXPECT_EQ(bench.get("B.DAT"), dos("@aone\n1\n"));
 }
 
 }  // namespace

@@ -33,13 +33,15 @@ inline std::string dos(std::string_view text) {
 
 using FileMap = std::map<std::string, std::string>;
 
-// Every regular file directly in `dir`, by name; a folder shows as "<dir>".
+// Every file directly in `dir`, by name; a folder shows as "<dir>", a link as "<link>".
 inline FileMap files_in(const std::string& dir, std::string_view skip = {}) {
     FileMap files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         if (name == skip) continue;
-        if (entry.is_directory()) {
+        if (entry.is_symlink()) {
+            files[name] = "<link>";
+        } else if (entry.is_directory()) {
             files[name] = "<dir>";
         } else {
             std::ifstream f(entry.path(), std::ios::binary);
@@ -76,13 +78,13 @@ public:
         r.program = "./kvmerge";
         r.args = args;
         r.cwd = work();
-        r.env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-        bool temp_given = false;
-        for (auto& e : env) {
-            temp_given = temp_given || e.starts_with("TEMP=");
-            r.env.push_back(std::move(e));
+        // An entry of `env` replaces the default of the same name.
+        std::map<std::string, std::string> vars = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}, {"TEMP", temp()}};
+        for (const auto& e : env) {
+            const auto eq = e.find('=');
+            vars[e.substr(0, eq)] = eq == std::string::npos ? "" : e.substr(eq + 1);
         }
-        if (!temp_given) r.env.push_back("TEMP=" + temp());
+        for (const auto& [name, value] : vars) r.env.push_back(name + "=" + value);
         return r;
     }
 

@@ -103,6 +103,11 @@ TEST(ProgramStatus, BoundariesOfOneProgramme) {
         {"2026-12-21 21:00:00", {"-b10"}, "ドラマ", on_air},
         {"2026-12-21 21:54:59", {"-b10"}, "ドラマ", on_air},
         {"2026-12-21 21:55:00", {"-b10"}, "ドラマ", left_out},
+
+        // Past the range of 32-bit time values (Monday 25 January 2038).
+        {"2038-01-25 20:55:00", {}, "ドラマ", soon},
+        {"2038-01-25 21:54:59", {}, "ドラマ", on_air},
+        {"2038-01-25 21:55:00", {"-o"}, "ドラマ", ended},
     };
     for (const auto& c : cases) check(data, c, "21:00", "8ch");
 }
