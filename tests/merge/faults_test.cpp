@@ -76,12 +76,13 @@ private:
     bool mounted_ = false;
 };
 
-pid_t spawn(const RunRequest& r) {
+// Starts the program with its standard output on `out_fd` (default /dev/null).
+pid_t spawn(const RunRequest& r, int out_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
-        dup2(null_fd, 1);
+        dup2(out_fd >= 0 ? out_fd : null_fd, 1);
         dup2(null_fd, 2);
         if (chdir(r.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
@@ -171,6 +172,27 @@ TEST(Interruption, SignalsLeaveNothingBehind) {
 
 TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
     interrupt_at_many_points(SIGKILL, [](const MergeBench&) {});
+}
+
+// Output to a reader that has gone: the broken pipe ends the run like any other
+// signal. Sorting many labels prints their names, more than a pipe's buffer, so
+// the pipe breaks while the passes run.
+TEST(Interruption, BrokenPipeLeavesNothingBehind) {
+    std::string data;
+    for (int l = 0; l < 400; ++l) data += "@Lラベルの名前その" + std::to_string(l) + "\n2\n1\n";
+    data = dos(data);
+    MergeBench bench;
+    bench.put("D.DAT", data);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t pid = spawn(bench.request({"-s", "-fD.DAT"}), fds[1]);
+    close(fds[1]);
+    const int status = wait_for(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE);
+    EXPECT_TRUE(bench.get("D.DAT") == data);
+    EXPECT_TRUE(files_in(bench.temp()).empty());
+    EXPECT_EQ(bench.files().size(), 1u);
 }
 
 TEST(Interruption, TwoRunsAtOnceShareTemp) {
