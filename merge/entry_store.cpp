@@ -1,5 +1,6 @@
 #include "merge/entry_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "merge/files_posix.h"
@@ -14,6 +15,31 @@ std::uint64_t blocks_for(std::size_t length) {
 }
 
 }  // namespace
+
+void EntryStore::clear() {
+    count_ = 0;
+    cache_.clear();
+    cached_end_ = memory_entries;
+    file_end_ = 0;
+    file_checked_ = false;
+}
+
+void EntryStore::cache_entry(int n, std::string_view text) {
+    if (cache_.capacity() < cache_budget) cache_.reserve(cache_budget);  // views stay valid
+    if (n < cached_end_) {  // rewritten: it and the entries after it are dropped
+        cached_end_ = n;
+        cache_.resize(cache_at_[n]);
+    }
+    if (n != cached_end_ || cache_.size() + text.size() > cache_budget) return;
+    cache_at_[n] = static_cast<std::uint32_t>(cache_.size());
+    cache_.insert(cache_.end(), text.begin(), text.end());
+    ++cached_end_;
+}
+
+bool EntryStore::file_holds_records() {
+    std::uint64_t size = 0;
+    return file_size(file_, size) && size >= file_end_;
+}
 
 bool EntryStore::write_entry(int n, std::string_view text) {
     if (n < 0 || n >= max_entries) return false;
@@ -31,6 +57,9 @@ bool EntryStore::write_entry(int n, std::string_view text) {
         if (!write_at(file_, offset, record_.data(), size)) return false;
         offset_[n] = offset;
         length_[n] = text.size();
+        file_end_ = std::max(file_end_, offset + size);
+        file_checked_ = false;
+        cache_entry(n, text);
     }
     if (n >= count_) count_ = n + 1;
     return true;
@@ -41,6 +70,13 @@ bool EntryStore::read_entry(int n, std::string& buf, std::string_view& text) {
     if (n < memory_entries) {
         text = memory_[n];
         return true;
+    }
+    if (n < cached_end_) {
+        if (!file_checked_) file_checked_ = file_holds_records();
+        if (file_checked_) {
+            text = std::string_view(cache_.data() + cache_at_[n], length_[n]);
+            return true;
+        }
     }
     const std::uint64_t size = blocks_for(length_[n]);
     buf.resize(size);

@@ -23,7 +23,7 @@ public:
     void attach(std::FILE* file) { file_ = file; }
 
     // Numbering restarts at 0 for the next label; records are overwritten.
-    void clear() { count_ = 0; }
+    void clear();
 
     // Stores entry n, which must be the next number (or one held in memory). A
     // record in the file is the entry's bytes padded with zeros to whole blocks of
@@ -46,6 +46,18 @@ private:
     std::vector<char> record_;
     std::FILE* file_ = nullptr;
     int count_ = 0;
+
+    // A copy of the texts of the records written for this label, which the sort
+    // fetches again at every comparison. It is read instead of the file while the
+    // file is seen to hold every record; otherwise the record is read back.
+    static constexpr std::size_t cache_budget = std::size_t{max_entries} * record_size;
+    void cache_entry(int n, std::string_view text);
+    bool file_holds_records();
+    std::vector<char> cache_;  // texts back to back; never grows past its first reserve
+    std::vector<std::uint32_t> cache_at_ = std::vector<std::uint32_t>(max_entries);
+    int cached_end_ = memory_entries;  // entries memory_entries to cached_end_ - 1 are cached
+    std::uint64_t file_end_ = 0;       // end of the last record written for this label
+    bool file_checked_ = false;        // the file held every record at the last look
 };
 
 }  // namespace kalvio

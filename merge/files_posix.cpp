@@ -49,6 +49,13 @@ bool write_at(std::FILE* file, std::uint64_t offset, const char* bytes, std::siz
     return true;
 }
 
+bool file_size(std::FILE* file, std::uint64_t& size) {
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
 std::string make_private_dir(const std::string& temp_dir) {
     std::string path = temp_dir + "kvmerge-XXXXXX";
     if (!mkdtemp(path.data())) return {};

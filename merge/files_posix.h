@@ -17,6 +17,9 @@ std::string executable_path();
 bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size);
 bool write_at(std::FILE* file, std::uint64_t offset, const char* bytes, std::size_t size);
 
+// The size of an open file as the system sees it (stdio's buffer not counted).
+bool file_size(std::FILE* file, std::uint64_t& size);
+
 // Makes a new directory of mode 0700 under `temp_dir` (which ends with '/') for
 // this run alone; its path without a trailing '/', or empty on failure.
 std::string make_private_dir(const std::string& temp_dir);

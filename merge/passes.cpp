@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "common/encoding.h"
 #include "common/weekday_names.h"
@@ -65,8 +66,16 @@ KeyParts key_parts(std::string_view entry, bool utf8) {
 
 int compare_keys(const KeyParts& a, const KeyParts& b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // Past the heads (two bytes at most) both keys are plain text: one memcmp, which
+    // compares unsigned bytes as the order wants.
+    const std::size_t heads = std::min(std::max(a.head_size, b.head_size), common);
+    for (std::size_t i = 0; i < heads; ++i) {
         if (a.at(i) != b.at(i)) return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    if (common > heads) {
+        const int c = std::memcmp(a.rest.data() + (heads - a.head_size),
+                                  b.rest.data() + (heads - b.head_size), common - heads);
+        if (c != 0) return c < 0 ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
