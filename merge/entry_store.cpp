@@ -18,22 +18,8 @@ std::uint64_t blocks_for(std::size_t length) {
 
 void EntryStore::clear() {
     count_ = 0;
-    cache_.clear();
-    cached_end_ = memory_entries;
     file_end_ = 0;
     file_checked_ = false;
-}
-
-void EntryStore::cache_entry(int n, std::string_view text) {
-    if (cache_.capacity() < cache_budget) cache_.reserve(cache_budget);  // views stay valid
-    if (n < cached_end_) {  // rewritten: it and the entries after it are dropped
-        cached_end_ = n;
-        cache_.resize(cache_at_[n]);
-    }
-    if (n != cached_end_ || cache_.size() + text.size() > cache_budget) return;
-    cache_at_[n] = static_cast<std::uint32_t>(cache_.size());
-    cache_.insert(cache_.end(), text.begin(), text.end());
-    ++cached_end_;
 }
 
 bool EntryStore::file_holds_records() {
@@ -52,14 +38,19 @@ bool EntryStore::write_entry(int n, std::string_view text) {
                                 : offset_[n - 1] + blocks_for(length_[n - 1]);
         const std::uint64_t size = blocks_for(text.size());
         // Zero the whole record so no byte of an earlier entry survives in it.
-        record_.assign(size, '\0');
-        if (!text.empty()) std::memcpy(record_.data(), text.data(), text.size());
-        if (!write_at(file_, offset, record_.data(), size)) return false;
+        if (window_.reserve(file_, offset + size, window_limit)) {
+            char* record = window_.data() + offset;
+            if (!text.empty()) std::memcpy(record, text.data(), text.size());
+            std::memset(record + text.size(), 0, size - text.size());
+        } else {
+            record_.assign(size, '\0');
+            if (!text.empty()) std::memcpy(record_.data(), text.data(), text.size());
+            if (!write_at(file_, offset, record_.data(), size)) return false;
+        }
         offset_[n] = offset;
         length_[n] = text.size();
         file_end_ = std::max(file_end_, offset + size);
         file_checked_ = false;
-        cache_entry(n, text);
     }
     if (n >= count_) count_ = n + 1;
     return true;
@@ -71,14 +62,14 @@ bool EntryStore::read_entry(int n, std::string& buf, std::string_view& text) {
         text = memory_[n];
         return true;
     }
-    if (n < cached_end_) {
+    const std::uint64_t size = blocks_for(length_[n]);
+    if (offset_[n] + size <= window_.size()) {
         if (!file_checked_) file_checked_ = file_holds_records();
         if (file_checked_) {
-            text = std::string_view(cache_.data() + cache_at_[n], length_[n]);
+            text = std::string_view(window_.data() + offset_[n], length_[n]);
             return true;
         }
     }
-    const std::uint64_t size = blocks_for(length_[n]);
     buf.resize(size);
     if (!read_at(file_, offset_[n], buf.data(), size)) return false;
     text = std::string_view(buf.data(), length_[n]);

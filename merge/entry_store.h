@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/files_posix.h"
+
 namespace kalvio {
 
 class EntryStore {
@@ -20,7 +22,10 @@ public:
     static constexpr int max_entries = 4096;
 
     // The file of records, opened read and write; not owned.
-    void attach(std::FILE* file) { file_ = file; }
+    void attach(std::FILE* file) {
+        window_.release();
+        file_ = file;
+    }
 
     // Numbering restarts at 0 for the next label; records are overwritten.
     void clear();
@@ -47,17 +52,15 @@ private:
     std::FILE* file_ = nullptr;
     int count_ = 0;
 
-    // A copy of the texts of the records written for this label, which the sort
-    // fetches again at every comparison. It is read instead of the file while the
-    // file is seen to hold every record; otherwise the record is read back.
-    static constexpr std::size_t cache_budget = std::size_t{max_entries} * record_size;
-    void cache_entry(int n, std::string_view text);
+    // The file's records are stored and read through a window onto the file where
+    // it has room: the sort fetches every entry many times, and a system call per
+    // record would cost more than the rest of the merge. Reads go through it only
+    // while the file is seen to hold every record written for the label.
+    static constexpr std::uint64_t window_limit = std::uint64_t{4} << 20;
+    FileWindow window_;
+    std::uint64_t file_end_ = 0;   // end of the last record written for this label
+    bool file_checked_ = false;    // the file held all of them at the last look
     bool file_holds_records();
-    std::vector<char> cache_;  // texts back to back; never grows past its first reserve
-    std::vector<std::uint32_t> cache_at_ = std::vector<std::uint32_t>(max_entries);
-    int cached_end_ = memory_entries;  // entries memory_entries to cached_end_ - 1 are cached
-    std::uint64_t file_end_ = 0;       // end of the last record written for this label
-    bool file_checked_ = false;        // the file held every record at the last look
 };
 
 }  // namespace kalvio

@@ -46,6 +46,14 @@ struct KeyParts {
     std::size_t size() const { return head_size + rest.size(); }
 };
 
+constexpr bool names_begin_past_ascii(const std::array<std::string_view, 7>& names) {
+    for (std::string_view name : names) {
+        if (name.empty() || static_cast<unsigned char>(name[0]) < 0x80) return false;
+    }
+    return true;
+}
+static_assert(names_begin_past_ascii(weekday_names) && names_begin_past_ascii(utf8_weekday_names));
+
 KeyParts key_parts(std::string_view entry, bool utf8) {
     KeyParts key;
     if (!entry.empty()) {
@@ -53,7 +61,10 @@ KeyParts key_parts(std::string_view entry, bool utf8) {
         if (c == '!' || c == 'x' || c == 'X' || c == 'p' || c == 'P' || c == '*') entry.remove_prefix(1);
     }
     const auto& names = utf8 ? utf8_weekday_names : weekday_names;
-    const int day = weekday_prefix(entry, names);
+    // Every weekday name, in either encoding, begins with a byte of 80h or above, so
+    // an entry that begins with ASCII (most do) needs no search for one.
+    const bool may_be_weekday = !entry.empty() && static_cast<unsigned char>(entry[0]) >= 0x80;
+    const int day = may_be_weekday ? weekday_prefix(entry, names) : -1;
     if (day >= 0) {
         key.head[0] = '_';
         key.head[1] = static_cast<char>('0' + day);
