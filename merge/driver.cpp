@@ -1,6 +1,8 @@
 #include "merge/driver.h"
 
+#include "common/encoding.h"
 #include "common/input_posix.h"
+#include "merge/encoding.h"
 #include "merge/passes.h"
 #include "merge/texts.h"
 
@@ -30,7 +32,7 @@ bool write_line(MergeRun& run, std::string_view text) {
         return false;
     }
     std::FILE* file = run.file_slots[2].file;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
         run.failure = Failure::write;
         return false;
@@ -45,7 +47,9 @@ bool rewind_slot(MergeRun& run, int slot) {
     return false;
 }
 
-void say(MergeRun& run, std::string_view text) { std::fwrite(text.data(), 1, text.size(), run.out); }
+void say(MergeRun& run, std::string_view text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
+}
 
 bool take_arguments(const std::vector<std::string>& args, MergeOptions& options) {
     for (const std::string& arg : args) {
@@ -164,7 +168,9 @@ bool open_output_slot(MergeRun& run, int slot, const std::string& name, const ch
     return true;
 }
 
-void print_settings(MergeRun& run) {
+// Prints the files the run works on, settling the null addition input of -s and
+// the default output on the way.
+void settle_file_names(MergeRun& run) {
     const MergeOptions& o = run.options;
     say(run, o.difference ? t::data_file1_label : t::data_file_label);
     say(run, o.data_path);
@@ -185,8 +191,8 @@ void print_settings(MergeRun& run) {
     if (o.sort_all) say(run, t::sorting_all);
 }
 
-// Steps 11 to 17: the temporary files and every pass, ending with the finished
-// text in staging_file and no file open.
+// Makes the temporary files and runs every pass, ending with the finished text
+// in staging_file and no file open.
 int build_staging(MergeRun& run) {
     run.private_dir = make_private_dir(run.temp_dir);
     if (run.private_dir.empty()) return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
@@ -228,12 +234,34 @@ int build_staging(MergeRun& run) {
     return 0;
 }
 
-// Step 18: the finished text replaces the output as a whole, or not at all.
+// The data and addition files must share one encoding; false (message printed,
+// run.failure set when a file could not be read) when they don't.
+bool check_encodings(MergeRun& run) {
+    const EncodingCheck check = settle_encoding(run);
+    if (check == EncodingCheck::agreed) return true;
+    if (check == EncodingCheck::failed) return false;
+    const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
+    say(run, t::mixed_encodings);
+    say(run, t::utf8_file_label);
+    say(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
+    say(run, "\n");
+    say(run, t::cp932_file_label);
+    say(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
+    say(run, "\n");
+    return false;
+}
+
+// The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
     if (!open_input(run, 0, run.temp_names[2], false)) return fail_open(run, t::kind_temporary, run.temp_names[2]);
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
     run.file_slots[2].file = run.output.file();
+    // The data file's mark stays at the start of its rewritten text.
+    if (run.data_marked &&
+        std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
+        return fail_write(run);
+    }
     std::string_view line;
     for (;;) {
         const LineStatus status = read_line(run, 0, line);
@@ -269,7 +297,7 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
         say(run, t::difference_needs);
         return fail_write(run);
     }
-    print_settings(run);
+    settle_file_names(run);
 
     if (!open_input(run, 0, run.options.data_path, true)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
@@ -277,6 +305,8 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     } else if (!open_input(run, 1, run.options.addition_path, true)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
+
+    if (!check_encodings(run)) return fail(run);
 
     run.temp_dir = temp_dir_from(env);
     say(run, t::making_temporaries);

@@ -23,6 +23,32 @@ std::string executable_path() {
     }
 }
 
+bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size) {
+    const int fd = fileno(file);
+    while (size > 0) {
+        const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool write_at(std::FILE* file, std::uint64_t offset, const char* bytes, std::size_t size) {
+    const int fd = fileno(file);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 std::string make_private_dir(const std::string& temp_dir) {
     std::string path = temp_dir + "kvmerge-XXXXXX";
     if (!mkdtemp(path.data())) return {};
@@ -164,8 +190,9 @@ bool Replacement::open(const std::string& output_path) {
         mode_ = usual_mode();
     }
     const std::string dir = directory_of(target_);
-    // An unnamed file leaves nothing behind if the program is killed while writing.
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // An unnamed file leaves nothing behind if the program is killed while writing;
+    // it gets its name through /proc at the end, so it needs /proc.
+    int fd = access("/proc/self/fd", X_OK) == 0 ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     anonymous_ = fd >= 0;
     if (fd < 0) {
         std::string name = dir + "/." + base_of(target_) + ".XXXXXX";
