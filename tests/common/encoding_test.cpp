@@ -9,6 +9,7 @@
 
 #include "common/encoding.h"
 #include "common/text_lines.h"
+#include "common/weekday_names.h"
 #include "util/run_program.h"
 #include "util/text.h"
 
@@ -351,4 +352,16 @@ TEST(Utf8Choice, APipeIsToldByItsMark) {
         EXPECT_EQ(read_chosen(f).lines, c.lines);  // a pipe reads once
         std::fclose(f);
     }
+}
+
+TEST(WeekdayNames, Utf8TableIsTheSameNames) {
+    const char8_t* names[7] = {u8"日", u8"月", u8"火", u8"水", u8"木", u8"金", u8"土"};
+    for (int d = 0; d < 7; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(std::string(utf8_weekday_names[d]), utf8(names[d]));
+        EXPECT_EQ(utf8_to_cp932(utf8_weekday_names[d]), std::string(weekday_names[d]));
+        EXPECT_EQ(weekday_prefix(utf8(names[d]) + ",21:00", utf8_weekday_names), d);
+    }
+    EXPECT_EQ(weekday_prefix(utf8(u8"月"), weekday_names), -1);
+    EXPECT_EQ(weekday_prefix("月", utf8_weekday_names), -1);
 }
