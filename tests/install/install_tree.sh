@@ -33,7 +33,8 @@ for p in "${programs[@]}"; do
     # The Japanese pages are UTF-8 and really hold Japanese text.
     iconv -f UTF-8 -t UTF-8 "$dest/usr/share/man/ja/man1/$p.1" > /dev/null 2>&1 \
         || fail "Japanese page of $p is not valid UTF-8"
-    grep -q '名前' "$dest/usr/share/man/ja/man1/$p.1" || fail "Japanese page of $p has no 名前 section"
+    grep -qx '.SH 名前' "$source/docs/ja/$p.1" || fail "Japanese page of $p has no 名前 section"
+    grep -qF '\:' "$dest/usr/share/man/ja/man1/$p.1" || fail "Japanese page of $p was installed without its break points"
 done
 cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || fail "sample schedule differs"
 cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"

@@ -18,8 +18,10 @@ programs=(kalvio)
 render() {  # LANGUAGE PROGRAM: the page as man shows it in an 80-column UTF-8 terminal
     local lang_opt=()
     [ "$1" = ja ] && lang_opt=(-L ja)
-    env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= \
-        man --warnings "${lang_opt[@]}" -M "$manpath" "$2" 2> "$dest/stderr" | col -b
+    # MANPATH (not -M), so that man looks in the language's subdirectory as it does
+    # under /usr/share/man.
+    env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH="$manpath" \
+        man --warnings "${lang_opt[@]}" "$2" 2> "$dest/stderr" | col -b
 }
 
 for p in "${programs[@]}"; do
@@ -32,6 +34,8 @@ for p in "${programs[@]}"; do
 
     ja=$(render ja "$p")
     [ -s "$dest/stderr" ] && { fail "man -L ja $p warned:"; cat "$dest/stderr"; }
+    [ "$(env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANPATH="$manpath" man -w -L ja "$p")" = "$manpath/ja/man1/$p.1" ] \
+        || fail "man -L ja does not find $manpath/ja/man1/$p.1"
     for section in 名前 書式 説明 オプション 環境変数 ファイル 終了ステータス 例 関連項目; do
         printf '%s\n' "$ja" | grep -qx "$section" || fail "man -L ja $p has no $section section"
     done
