@@ -5,4 +5,27 @@
 
 namespace kalvio {
 
+// The controlling terminal when there is one: bytes written to /dev/tty, a key read
+// there without echo in non-canonical mode, the terminal's settings put back right
+// after the read (also when a signal ends the program at the prompt). Without a
+// terminal, bytes go to standard error and a key is one byte of standard input.
+// With `utf8` set, written bytes are converted from CP932.
+class PosixConsole : public Console {
+public:
+    explicit PosixConsole(bool utf8) : utf8_(utf8) {}
+    ~PosixConsole() override;
+    PosixConsole(const PosixConsole&) = delete;
+    PosixConsole& operator=(const PosixConsole&) = delete;
+
+    void write(std::string_view bytes) override;
+    int read_key() override;
+
+private:
+    int terminal();  // the /dev/tty descriptor, opened on first use; -1 without one
+
+    bool utf8_;
+    bool opened_ = false;
+    int tty_fd_ = -1;
+};
+
 }  // namespace kalvio

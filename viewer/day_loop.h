@@ -1,7 +1,10 @@
-// The day loop and the listing of one day.
+// The day loop and the listing of one day: heading, entries under their label
+// headings, separator.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 namespace kalvio {
 
@@ -11,7 +14,28 @@ struct ViewerRun;
 // every day. May throw StopListing.
 void run_day_loop(ViewerRun& run);
 
+// Lists the day at DayCursor.time from the data file's first line: the heading, the
+// holiday line, the matching entries (show_entries) and programmes (show_programs),
+// the separator. day_number is 0 yesterday, 1 today, k the day k - 1 days after today.
+// Leaves the data file at its end.
+void list_day(ViewerRun& run, int day_number, bool show_entries, bool show_programs);
+
 // Brings DayCursor.tm, month, mday and wday up to date from DayCursor.time.
 void refresh_day_fields(ViewerRun& run);
+
+// Prints one dated or star entry whose text (colour class included) starts at `text`,
+// after the pending label heading.
+void print_entry(ViewerRun& run, const char* text);
+
+// Prints the current group's heading when one is pending and may be shown. Called right
+// before the first line of a group is printed on a day.
+void print_label_heading(ViewerRun& run);
+
+// The heading's countdown word for a day number: "きのう" ... "しあさって", then days,
+// weeks, months or years after today.
+std::string countdown_word(int day_number);
+
+// The day `days` calendar days from the day of `now`, at now's wall-clock time.
+std::time_t day_from_today(std::time_t now, int days);
 
 }  // namespace kalvio

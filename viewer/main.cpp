@@ -1,1 +1,37 @@
-int main() { return 0; }
+// kalvio: gathers the arguments, the environment, the clock and the streams, and
+// runs the viewer once.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/output_posix.h"
+#include "common/program_path_posix.h"
+#include "viewer/console_posix.h"
+#include "viewer/viewer.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    const kalvio::EnvLookup env = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+
+    const bool utf8 = kalvio::locale_wants_utf8();
+    std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;
+    if (!out) out = stdout;
+    int status;
+    {
+        kalvio::PosixConsole console(utf8);
+        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8);
+    }
+    if (out != stdout) std::fclose(out);
+    std::fflush(stdout);
+    return status;
+}

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvio {
@@ -16,5 +17,33 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // The program's directory (up to its last '/' or '\') followed by "KALVIO.DAT".
 std::string default_data_path(const std::string& program_path);
+
+enum class ArgsOutcome {
+    listing,  // go on with the listing
+    usage,    // show the usage screen and end with status 1 (-?, -h, or nothing taken)
+};
+
+// Reads the arguments that follow the program path, in order, into run.options;
+// -d moves run.cursor.time and -c empties run.colors. Stops at -? or -h.
+ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args);
+
+// A status word from the environment: more than 10 bytes are cut to 10, or to 9
+// when the 10th byte begins a double-byte character.
+std::string cut_status_word(std::string_view value);
+
+// A user name from USER, AUTHOR or XGE.USER: its first two characters, an escape
+// sequence (ESC up to the next 'm') kept wherever the walk meets one.
+std::string cut_user_name(std::string_view name);
+
+// Takes the status words and the title text from the environment unless -e was
+// given; sets run.status_words and run.title_text.
+void take_environment(ViewerRun& run, const EnvLookup& env);
+
+// Composes the title line of run.title_text in run.line_buf and prints it through
+// the pager; may throw StopListing.
+void print_title_line(ViewerRun& run);
+
+// The usage screen with the current page size and data path, on run.out.
+void print_usage(ViewerRun& run);
 
 }  // namespace kalvio

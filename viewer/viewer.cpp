@@ -1,11 +1,82 @@
+// The viewer's start-up sequence and the one way out of a run.
 #include "viewer/viewer.h"
 
+#include <optional>
+
+#include "common/encoding.h"
+#include "common/input_posix.h"
+#include "common/text_lines.h"
+#include "viewer/day_loop.h"
+#include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {
 
-int run_viewer(const std::vector<std::string>&, const EnvLookup&, std::time_t, std::FILE*, Console&) {
+namespace {
+
+// How the data file is read, decided once per run: nullopt takes its bytes as CP932.
+// A pipe can't be examined and then read again, so there the mark alone tells.
+std::optional<Utf8Input::Mode> data_file_decoding(std::FILE* file) {
+    TextKind kind = TextKind::cp932;
+    switch (scan_text_kind(file, kind)) {
+    case ScanOutcome::not_seekable: return Utf8Input::Mode::convert_if_marked;
+    case ScanOutcome::read_error: return std::nullopt;  // the day loop meets the error itself
+    case ScanOutcome::done: break;
+    }
+    if (kind != TextKind::utf8) return std::nullopt;
+    return Utf8Input::Mode::convert;
+}
+
+// The run once its options are settled: title line, data file, listing. May
+// throw StopListing.
+int list_schedule(ViewerRun& run, const EnvLookup& env) {
+    start_pager(run);
+    run.cursor.now = run.cursor.time;
+    take_environment(run, env);
+    print_title_line(run);
+
+    run.data_file = open_for_reading(run.options.data_path);
+    if (!run.data_file) {
+        // Straight to standard output: neither counted by the pager nor coloured.
+        run.line_buf = run.options.data_path;
+        run.line_buf += texts::open_failure;
+        run.line_buf += '\n';
+        std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
+        return 1;
+    }
+    LineReader lines(run.data_file);
+    std::optional<Utf8Input> utf8_input;
+    if (const auto mode = data_file_decoding(run.data_file)) lines.decode_with(&utf8_input.emplace(*mode));
+    run.data_lines = &lines;
+    run_day_loop(run);
     return 0;
+}
+
+}  // namespace
+
+int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
+               std::FILE* out, Console& console, bool utf8_locale) {
+    ViewerRun run(out, console);
+    run.options.utf8_locale = utf8_locale;
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);
+    run.cursor.time = clock;
+
+    const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
+    if (read_arguments(run, options) == ArgsOutcome::usage) {
+        print_usage(run);
+        return 1;
+    }
+
+    int status;
+    try {
+        status = list_schedule(run, env);
+    } catch (const StopListing&) {
+        status = 1;
+    }
+    run.data_lines = nullptr;
+    if (run.data_file) std::fclose(run.data_file);
+    run.data_file = nullptr;
+    return status;
 }
 
 }  // namespace kalvio

@@ -27,6 +27,8 @@ struct ViewerOptions {
     bool no_labels = false;                   // -l
     std::string hidden_labels;                // -n
     bool no_env = false;                      // -e
+    bool law_calendar = false;                // KVCALENDAR=law: holidays of the law in force
+    bool utf8_locale = false;                 // environment values and -n are UTF-8 text
 };
 
 struct DayCursor {

@@ -22,6 +22,21 @@ std::string env_or(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
+// A sanitizer build links its runtime dynamically (gcc); that runtime has to come
+// before libfaketime in LD_PRELOAD, or the two deadlock at start-up. The programs are
+// built like this test binary, so the runtime this process loaded is the one they need.
+std::string sanitizer_runtime_prefix() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        auto slash = line.find('/');
+        if (slash != std::string::npos && line.find("/libasan.so", slash) != std::string::npos) {
+            return line.substr(slash) + " ";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string kalvio_binary() { return env_or("KALVIO_BIN", "kalvio"); }
@@ -40,8 +55,11 @@ RunResult run_program(const RunRequest& request) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
     std::vector<std::string> env = request.env;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {  // a sanitizer build's settings
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     if (!request.faketime.empty()) {
-        env.push_back("LD_PRELOAD=" + faketime_library());
+        env.push_back("LD_PRELOAD=" + sanitizer_runtime_prefix() + faketime_library());
         env.push_back("FAKETIME=" + request.faketime);
         env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     }
@@ -55,7 +73,7 @@ RunResult run_program(const RunRequest& request) {
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
-        argv.push_back(const_cast<char*>(request.program.c_str()));
+        argv.push_back(const_cast<char*>(request.argv0 ? request.argv0->c_str() : request.program.c_str()));
         for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
