@@ -27,7 +27,8 @@ field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer '$(fiel
 # Depends comes from dpkg-shlibdeps: the C and C++ runtime libraries, with versions.
 depends=$(field Depends)
 for lib in libc6 libstdc++6; do
-    printf '%s\n' "$depends" | grep -qE "(^|, )$lib \(>= [^)]+\)" || fail "Depends '$depends' lacks $lib with a version"
+    printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$lib (>= [^)]*)$" \
+        || fail "Depends '$depends' lacks $lib with a version"
 done
 description=$(field Description)
 printf '%s\n' "$description" | head -n 1 | grep -q 'schedule board' || fail "Description synopsis: $(printf '%s' "$description" | head -n 1)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every option that a program's own usage screen lists is described in its manual
-# pages, English and Japanese, as an entry of the form `.B \-x` (or .BI/.BR).
+# pages, English and Japanese, in bold (`.B \-x`, .BI, .BR) in their OPTIONS sections.
 # Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE]
 set -u
 docs=$1 kalvio=$2 kvmerge=${3:-}
@@ -11,8 +11,10 @@ usage_options() {  # PROGRAM: the options that its usage screen names, one a lin
     (cd / && setsid -w env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$1" -h < /dev/null 2>&1) \
         | grep -oE '(^|[[:space:]])-[a-z?]+' | tr -d ' \t' | sort -u
 }
-page_options() {  # PAGE: the options that it describes
-    awk '/^\.B[IR]? \\-/ { print substr($2, 2) }' "$1" | sort -u
+page_options() {  # PAGE: the options named in bold (.B, .BI, .BR) in its OPTIONS section
+    awk '/^\.SH / { in_options = ($2 == "OPTIONS" || $2 == "オプション") }
+         in_options && /^\.B[IR]? / { for (i = 2; i <= NF; i++) if ($i ~ /^"?\\-/) { sub(/^"/, "", $i); print substr($i, 2) } }' "$1" \
+        | sort -u
 }
 
 check() {  # NAME PROGRAM

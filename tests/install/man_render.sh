@@ -30,7 +30,12 @@ for p in "${programs[@]}"; do
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
         printf '%s\n' "$en" | grep -qx "$section" || fail "man $p has no $section section"
     done
-    printf '%s\n' "$en" | grep -q '月,21:00-21:54' || fail "man $p does not show the Japanese text of its examples"
+    # Japanese text of the examples comes through whole.
+    case $p in
+        kalvio) sample='月,21:00-21:54,ドラマ,8ch' ;;
+        kvmerge) sample='-12/25,年末の会議' ;;
+    esac
+    printf '%s\n' "$en" | grep -qF -- "$sample" || fail "man $p does not show $sample"
 
     ja=$(render ja "$p")
     [ -s "$dest/stderr" ] && { fail "man -L ja $p warned:"; cat "$dest/stderr"; }
@@ -40,6 +45,7 @@ for p in "${programs[@]}"; do
         printf '%s\n' "$ja" | grep -qx "$section" || fail "man -L ja $p has no $section section"
     done
     printf '%s\n' "$ja" | grep -q '�' && fail "man -L ja $p shows replacement characters"
+    printf '%s\n' "$ja" | grep -qF -- "$sample" || fail "man -L ja $p does not show $sample"
     # No rendered line is wider than the terminal (Japanese characters take two columns).
     width=$(printf '%s\n' "$ja" | LC_ALL=C.UTF-8 wc -L)
     [ "$width" -le 80 ] || fail "man -L ja $p has lines $width columns wide"
