@@ -18,13 +18,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: worked out by dpkg-shlibdeps from the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The first line is the synopsis; the rest is the long description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "personal schedule board for text terminals
-kalvio lists yesterday, today, tomorrow and further days from a plain-text
-schedule file in Shift-JIS: dated and recurring entries under label groups,
-weekly TV programmes marked on air, ended or starting soon, and Japanese
-national holidays, in colour and through a built-in pager. Its output
-follows the locale: UTF-8 in a UTF-8 terminal.
+# The long description; the synopsis above is its first line in the control file.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kalvio lists yesterday, today, tomorrow and further days from a
+plain-text schedule file in Shift-JIS or UTF-8: dated and recurring entries
+under label groups, weekly TV programmes marked on air, ended or starting
+soon, and Japanese national holidays, in colour and through a built-in
+pager. Its output follows the locale: UTF-8 in a UTF-8 terminal.
 .
 kvmerge merges an addition file into the schedule label by label, sorts and
 de-duplicates the entries, applies deletion lines, or writes the difference

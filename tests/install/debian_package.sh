@@ -33,6 +33,7 @@ done
 description=$(field Description)
 printf '%s\n' "$description" | head -n 1 | grep -q 'schedule board' || fail "Description synopsis: $(printf '%s' "$description" | head -n 1)"
 [ "$(printf '%s\n' "$description" | wc -l)" -gt 3 ] || fail "Description has no long text"
+[ "$(printf '%s\n' "$description" | grep -c 'schedule board')" = 1 ] || fail "Description repeats its synopsis"
 dpkg-deb --info "$deb" > "$work/info" || fail "dpkg-deb --info failed"
 grep -q 'Installed-Size:' "$work/info" || fail "no Installed-Size in dpkg-deb --info"
 
