@@ -1,7 +1,6 @@
 #include "merge/passes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "common/encoding.h"

@@ -377,3 +377,33 @@ TEST(SafeRewrite, LinkedDataFileKeepsLinkAndMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without /proc the new file can't be made unnamed: it gets a name beside the
+// output from the start, and still nothing is left behind.
+TEST(SafeRewrite, WithoutProc) {
+    MergeBench bench;
+    bench.put("D.DAT", small_data);
+    bench.put("A.DAT", small_addition);
+    chmod(bench.file("D.DAT").c_str(), 0604);
+    RunRequest probe = bench.request({});
+    probe.program = "/usr/bin/unshare";
+    probe.args = {"-m", "--propagation", "private", "/bin/true"};
+    if (access(probe.program.c_str(), X_OK) != 0 || run_program(probe).status != 0) {
+        GTEST_SKIP() << "needs a mount namespace of its own";
+    }
+    RunRequest r = bench.request({});
+    r.program = "/usr/bin/unshare";
+    r.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+              "mount -t tmpfs none /proc && exec ./kvmerge D.DAT A.DAT", "sh"};
+    const RunResult got = run_program(r);
+    EXPECT_EQ(got.status, 0) << got.out << got.err;
+    EXPECT_EQ(bench.files(), (FileMap{{"A.DAT", small_addition}, {"D.DAT", dos("\n@A\n\n1\n2\n")}}));
+    struct stat info;
+    ASSERT_EQ(stat(bench.file("D.DAT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_TRUE(files_in(bench.temp()).empty());
+}
+
+}  // namespace
