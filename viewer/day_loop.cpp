@@ -121,32 +121,35 @@ void match_star_entry(ViewerRun& run, const DayScan& day, const char* body) {
     const char* selector_end = field_end(selector, '/');
     if (!selector_end) return;
     const char* day_field = selector_end + 1;
-    const char* day_end = field_end(day_field, ',');
-    if (!day_end) return;
-    const char* text = day_end + 1;
+    // The day field's number is read in place, before its end is looked for: atoi
+    // stops at the ",", and most lines fail on the number without a scan to it.
+    const std::int16_t number = atoi16(day_field);
 
+    bool applies;
     if (field_is(selector, selector_end, day.weekday)) {
         // Week of the month: 1 takes the first and third, 2 the second and fourth.
         const int week = (day.mday - 1) / 7;
-        const std::int16_t k = atoi16(day_field);
-        if (k == 0 || (k == 1 && (week == 0 || week == 2)) || (k == 2 && (week == 1 || week == 3))) {
-            print_entry(run, text);
-        }
-        return;
+        applies = number == 0 || (number == 1 && (week == 0 || week == 2)) ||
+                  (number == 2 && (week == 1 || week == 3));
+    } else {
+        const char kind = *selector;
+        applies = number == day.mday && selector != selector_end &&
+                  (kind == '*' || (kind >= '1' && kind <= '6' && day.month_class[kind - '1']));
     }
-    if (atoi16(day_field) != day.mday || selector == selector_end) return;
-    const char kind = *selector;
-    if (kind == '*' || (kind >= '1' && kind <= '6' && day.month_class[kind - '1'])) {
-        print_entry(run, text);
-    }
+    if (!applies) return;
+    if (const char* day_end = field_end(day_field, ',')) print_entry(run, day_end + 1);
 }
 
 void match_dated_entry(ViewerRun& run, const DayScan& day, const char* body) {
+    // Numbers first, read in place (atoi stops at the delimiter), so that a line of
+    // another date costs a byte or two instead of a scan to its delimiter.
+    if (atoi16(body) != day.month) return;
     const char* month_end = field_end(body, '/');
-    if (!month_end || atoi16(body) != day.month) return;
+    if (!month_end) return;
     const char* day_field = month_end + 1;
+    if (atoi16(day_field) != day.mday) return;
     const char* day_end = field_end(day_field, ',');
-    if (!day_end || atoi16(day_field) != day.mday) return;
+    if (!day_end) return;
     const char* text = day_end + 1;
     if (day.show_programs && std::strchr(text, ':')) {
         run.scan.line_pos = text;
