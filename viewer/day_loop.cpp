@@ -116,27 +116,41 @@ void print_heading(ViewerRun& run, int day_number) {
     }
 }
 
+// match_star_entry compares a selector with the weekday name byte by byte.
+constexpr bool two_bytes_without_slash(const std::array<std::string_view, 7>& names) {
+    for (std::string_view name : names) {
+        if (name.size() != 2 || name[0] == '/' || name[1] == '/' || name[0] == '\0' || name[1] == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(two_bytes_without_slash(weekday_names));
+
 void match_star_entry(ViewerRun& run, const DayScan& day, const char* body) {
     const char* selector = body + 1;
-    const char* selector_end = field_end(selector, '/');
-    if (!selector_end) return;
-    const char* day_field = selector_end + 1;
-    // The day field's number is read in place, before its end is looked for: atoi
-    // stops at the ",", and most lines fail on the number without a scan to it.
-    const std::int16_t number = atoi16(day_field);
-
-    bool applies;
-    if (field_is(selector, selector_end, day.weekday)) {
+    // Decided on the selector's first bytes where they suffice, before any delimiter
+    // is looked for. A selector is the day's weekday name exactly when the "/" follows
+    // its two bytes (neither of which is a "/").
+    const std::string_view w = day.weekday;
+    const char* day_field;
+    if (selector[0] == w[0] && selector[1] == w[1] && selector[2] == '/') {
+        day_field = selector + 3;
         // Week of the month: 1 takes the first and third, 2 the second and fourth.
         const int week = (day.mday - 1) / 7;
-        applies = number == 0 || (number == 1 && (week == 0 || week == 2)) ||
-                  (number == 2 && (week == 1 || week == 3));
+        const std::int16_t k = atoi16(day_field);
+        if (!(k == 0 || (k == 1 && (week == 0 || week == 2)) || (k == 2 && (week == 1 || week == 3)))) {
+            return;
+        }
     } else {
         const char kind = *selector;
-        applies = number == day.mday && selector != selector_end &&
-                  (kind == '*' || (kind >= '1' && kind <= '6' && day.month_class[kind - '1']));
+        if (kind != '*' && !(kind >= '1' && kind <= '6' && day.month_class[kind - '1'])) return;
+        const char* selector_end = field_end(selector, '/');
+        if (!selector_end) return;
+        day_field = selector_end + 1;
+        // atoi stops at the ",", so the number is read before the field's end is found.
+        if (atoi16(day_field) != day.mday) return;
     }
-    if (!applies) return;
     if (const char* day_end = field_end(day_field, ',')) print_entry(run, day_end + 1);
 }
 
