@@ -123,6 +123,9 @@ void print_merge_usage(MergeRun& run) {
 }
 
 int fail(MergeRun& run) {
+    // A read or write that a signal cut short failed for the signal's sake, not
+    // the file's: the run ends as interrupted, without a message about the data.
+    if (interrupt_requested()) run.failure = Failure::interrupted;
     switch (run.failure) {
     case Failure::write: say(run, t::write_failure); break;
     case Failure::read: say(run, t::read_failure); break;

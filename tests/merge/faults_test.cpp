@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -237,6 +238,51 @@ const std::string to_the_end = "テンポラリファイルを作成していま
 
 std::string settings(const std::string& data, const std::string& output) {
     return "データファイル : " + data + "\n  追加ファイル : A.DAT\n  出力ファイル : " + output + "\n";
+}
+
+// The state letter of a running process ('S' while it sleeps in a system call).
+char process_state(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+bool temp_holds(const MergeBench& bench, const std::string& name) {
+    for (const auto& [dir, kind] : files_in(bench.temp())) {
+        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
+    }
+    return false;
+}
+
+// A signal that cuts short a read the run is waiting in (an addition file that is a
+// pipe whose writer is idle) ends the run as an interruption, not as a file that
+// could not be read.
+TEST(Interruption, WaitingOnAnInputIsNoReadFailure) {
+    MergeBench bench;
+    bench.put("D.DAT", small_data);
+    ASSERT_EQ(mkfifo(bench.file("A.DAT").c_str(), 0600), 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = spawn(bench.request(merge_args), out[1]);
+    close(out[1]);
+    // Opening the pipe for writing waits for the run to open it for reading.
+    const int writer = open(bench.file("A.DAT").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    // Once the copy of the addition file exists, the only wait left is the read.
+    while (!temp_holds(bench, "KVMERGE1.$$$") || process_state(pid) != 'S') usleep(1000);
+    kill(pid, SIGINT);
+    const int status = wait_for(pid);
+    close(writer);
+    std::string shown;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_TRUE(shown.ends_with("テンポラリファイルを作成しています\n")) << shown;
+    EXPECT_EQ(bench.get("D.DAT"), small_data);
+    EXPECT_TRUE(files_in(bench.temp()).empty());
 }
 
 TEST(Faults, OutputThatCannotBeWritten) {
