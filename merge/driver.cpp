@@ -147,6 +147,9 @@ int fail_write(MergeRun& run) {
 }
 
 int fail_open(MergeRun& run, std::string_view kind, const std::string& name) {
+    // An open that a signal cut short (a pipe waiting for its other end) is no
+    // file that cannot be opened.
+    if (interrupt_requested()) return fail(run);
     say(run, kind);
     say(run, t::open_failure);
     say(run, name);
