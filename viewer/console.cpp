@@ -27,6 +27,11 @@ void entry_color(ViewerRun& run) {
     }
 }
 
+void start_pager(ViewerRun& run) {
+    run.pager.lines_printed = 0;
+    run.pager.label_lines_left = run.options.page_lines;
+}
+
 void print_line(ViewerRun& run) {
     run.line_buf += '\n';
     std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);

@@ -55,6 +55,10 @@ struct StopListing {};
 // Leaves the colour sequence of the current entry in scratch_buf.
 void entry_color(ViewerRun& run);
 
+// The pager's start state, once the options are settled: nothing counted yet and
+// the group mark at a full page.
+void start_pager(ViewerRun& run);
+
 // Writes line_buf and a line end to run.out and runs the pager; may throw StopListing.
 void print_line(ViewerRun& run);
 

@@ -19,7 +19,7 @@ constexpr int esc = 0x1b;
 constexpr int sequence_wait_ms = 50;
 constexpr int sequence_gap_ms = 10;
 constexpr int sequence_max = 64;
-constexpr int ended_by[] = {SIGINT, SIGHUP, SIGTERM};
+constexpr int ended_by[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 volatile std::sig_atomic_t pending_signal = 0;
 

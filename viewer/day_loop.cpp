@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "common/sjis.h"
@@ -42,13 +44,10 @@ void append_number(std::string& out, long value, const char* format) {
 }
 
 // The byte that ends the field starting at `p`, or nullptr when the line (a C string)
-// ends first. Fields are read in place: numbers stop at the delimiter, which is no
-// digit, and texts are compared as the span before it.
+// ends first. Fields are read in place rather than copied out: numbers stop at the
+// delimiter, which is no digit, and texts are compared as the span before it.
 inline const char* field_end(const char* p, char delimiter) {
-    for (; *p != delimiter; ++p) {
-        if (*p == '\0') return nullptr;
-    }
-    return p;
+    return std::strchr(p, delimiter);
 }
 
 inline bool field_is(const char* begin, const char* end, std::string_view name) {

@@ -93,8 +93,9 @@ struct OneOffHoliday {
     const char* name;
 };
 
-// Imperial ceremonies, each made a holiday by a law of its own, and the holidays
-// moved for the Tokyo games. All of them count as national holidays for the
+// Imperial ceremonies, each made a holiday by a law of its own (named as the
+// government's published list of holidays names them), and the holidays moved for
+// the Tokyo games. All of them count as national holidays for the
 // substitute and in-between rules (for the 2019 days the law says so; none of the
 // older ceremonies has a holiday next to it, so it makes no difference there).
 constexpr OneOffHoliday one_off_holidays[] = {
@@ -102,8 +103,8 @@ constexpr OneOffHoliday one_off_holidays[] = {
     {19890224, "大喪の礼"},
     {19901112, "即位礼正殿の儀"},
     {19930609, "結婚の儀"},
-    {20190501, "天皇の即位の日"},
-    {20191022, "即位礼正殿の儀"},
+    {20190501, "休日（祝日扱い）"},
+    {20191022, "休日（祝日扱い）"},
     {20200723, "海の日"},
     {20200724, "スポーツの日"},
     {20200810, "山の日"},

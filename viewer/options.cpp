@@ -1,6 +1,7 @@
 // The viewer's command line, environment, title line and usage screen.
 #include "viewer/options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -129,6 +130,10 @@ constexpr std::size_t status_word_limit = 10;
 constexpr std::size_t owner_part_size = 4;  // the banner's first two double-byte characters
 constexpr std::size_t title_width = 73;
 
+// Bytes of the character that begins with `c`: a byte that is no character by
+// itself is taken as the first of two.
+std::size_t char_size(char c) { return is_single_byte(static_cast<unsigned char>(c)) ? 1 : 2; }
+
 void write_line(ViewerRun& run, const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), run.out);
     std::fputc('\n', run.out);
@@ -156,8 +161,12 @@ ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args)
 
 std::string cut_status_word(std::string_view value) {
     if (value.size() <= status_word_limit) return std::string(value);
-    const bool tenth_stands_alone = is_single_byte(static_cast<unsigned char>(value[status_word_limit - 1]));
-    return std::string(value.substr(0, tenth_stands_alone ? status_word_limit : status_word_limit - 1));
+    // Only a walk from the start tells whether the 10th byte begins a double-byte
+    // character or ends one; the cut must not split a character either way.
+    std::size_t start = 0;  // where the character holding the 10th byte begins
+    for (std::size_t next = 0; next < status_word_limit; next += char_size(value[next])) start = next;
+    const bool splits = start == status_word_limit - 1 && char_size(value[start]) == 2;
+    return std::string(value.substr(0, splits ? status_word_limit - 1 : status_word_limit));
 }
 
 std::string cut_user_name(std::string_view name) {
@@ -168,7 +177,7 @@ std::string cut_user_name(std::string_view name) {
             pos = m == std::string_view::npos ? name.size() : m + 1;
             if (pos >= name.size()) break;
         }
-        pos += is_single_byte(static_cast<unsigned char>(name[pos])) ? 1 : 2;
+        pos += char_size(name[pos]);
     }
     return std::string(name.substr(0, std::min(pos, name.size())));
 }

@@ -1,9 +1,138 @@
+// Programme lines: a weekly or dated programme's start time, title and note, and its
+// broadcast status against the moment of the run.
 #include "viewer/programs.h"
 
+#include <cstdio>
+#include <string>
+
+#include "common/sjis.h"
+#include "viewer/day_loop.h"
+#include "viewer/reader.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {
 
-int show_program_entry(ViewerRun&, int) { return 0; }
+namespace {
+
+// Columns of the pieces that are padded; the status word or its blanks take 10.
+constexpr std::size_t title_width = 49;
+constexpr std::size_t note_width = 12;
+constexpr std::size_t status_width = 10;
+
+// "hh:mm-hh:mm,title,note" split from the start of the time range.
+struct ProgramFields {
+    std::int16_t start_hour, start_minute, end_hour, end_minute;
+    std::string title;
+    const char* note;  // the rest of the line, kept in the data line itself
+};
+
+bool split_program(ViewerRun& run, const char* text, ProgramFields& fields) {
+    struct TimeField {
+        char delimiter;
+        std::int16_t ProgramFields::*value;
+    };
+    static constexpr TimeField time_fields[] = {
+        {':', &ProgramFields::start_hour},
+        {'-', &ProgramFields::start_minute},
+        {':', &ProgramFields::end_hour},
+        {',', &ProgramFields::end_minute},
+    };
+    const char* p = text;
+    for (const TimeField& f : time_fields) {
+        p = next_field(run, p, f.delimiter, 2);
+        if (!p) return false;
+        fields.*f.value = atoi16(run.token_buf.c_str());
+    }
+    p = next_field(run, p, ',', whole_field);
+    if (!p) return false;
+    fields.title = run.token_buf;
+    fields.note = p;
+    return true;
+}
+
+// The moment hour:minute:second, days_after calendar days after the listed day's own
+// date. mktime carries hours past 23 into the next day, and with tm_isdst left to it
+// the wall-clock time stays as written on the days the clock changes.
+std::time_t on_listed_day(const ViewerRun& run, int hour, int minute, int second, int days_after) {
+    std::tm tm{};
+    localtime_r(&run.cursor.time, &tm);
+    tm.tm_mday += days_after;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+void pad_to(std::string& line, std::size_t used, std::size_t width) {
+    if (used < width) line.append(width - used, ' ');
+}
+
+}  // namespace
+
+int show_program_entry(ViewerRun& run, int day_number) {
+    ProgramFields f;
+    if (!split_program(run, run.scan.line_pos, f)) return 0;
+    const std::uint8_t hl = run.scan.entry_highlight;
+    const ColorTable& colors = run.colors;
+
+    std::string line(colors.program_time[hl]);
+    bool time_unknown = false;
+    if (f.start_hour + f.start_minute + f.end_hour + f.end_minute == 0) {
+        line += "??:??";
+        time_unknown = true;
+    } else {
+        char start[16];
+        std::snprintf(start, sizeof start, "%2d:%02d", f.start_hour, f.start_minute);
+        run.scratch_buf = start;
+        line += run.scratch_buf;
+    }
+    line += "～";
+    entry_color(run);
+    line += run.scratch_buf;
+    line += ' ';
+    line += f.title;
+    pad_to(line, f.title.size(), title_width);
+    line += colors.program_note[hl];
+    line += f.note;
+    if (f.end_hour + f.end_minute == 0) {
+        time_unknown = true;
+    } else {
+        pad_to(line, std::char_traits<char>::length(f.note), note_width);
+    }
+
+    if (!time_unknown) {
+        // Yesterday's programmes have all ended, whatever their times say.
+        std::time_t program_start = 0, program_end = 0;
+        if (day_number != 0) {
+            program_start = on_listed_day(run, f.start_hour, f.start_minute, 0, 0);
+            program_end = on_listed_day(run, f.end_hour, f.end_minute, 59, 0);
+            if (program_end < program_start) {
+                program_end = on_listed_day(run, f.end_hour, f.end_minute, 59, 1);
+            }
+        }
+        const std::time_t now = run.cursor.now;
+        const int quad = hl + 2 * run.options.non_pc98_colors;
+        if (program_end < now) {
+            if (run.options.hide_past_programs) return 0;
+            line += colors.ended[hl];
+            line += run.status_words[1];
+        } else if (program_start <= now) {
+            line += colors.on_air[quad];
+            line += run.status_words[0];
+        } else if (program_start - now <= run.options.soon_seconds) {
+            line += colors.soon[quad];
+            line += run.status_words[2];
+        } else {
+            line.append(status_width, ' ');
+        }
+    }
+    line += colors.reset;
+
+    print_label_heading(run);
+    run.line_buf = std::move(line);
+    print_line(run);
+    return 1;
+}
 
 }  // namespace kalvio

@@ -11,9 +11,10 @@ namespace kalvio {
 
 namespace {
 
-// Steps 6 to 11 of a run whose options are settled. May throw StopListing.
+// The run once its options are settled: title line, data file, listing. May
+// throw StopListing.
 int list_schedule(ViewerRun& run, const EnvLookup& env) {
-    run.pager.label_lines_left = run.options.page_lines;
+    start_pager(run);
     run.cursor.now = run.cursor.time;
     take_environment(run, env);
     print_title_line(run);

@@ -73,7 +73,7 @@ RunResult run_program(const RunRequest& request) {
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (!request.cwd.empty() && chdir(request.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
-        argv.push_back(const_cast<char*>(request.program.c_str()));
+        argv.push_back(const_cast<char*>(request.argv0 ? request.argv0->c_str() : request.program.c_str()));
         for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));

@@ -2,6 +2,7 @@
 // what it wrote and how it ended.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct RunResult {
 
 struct RunRequest {
     std::string program;                 // path of the executable
+    std::optional<std::string> argv0;    // the program's first argument; unset: `program`
     std::vector<std::string> args;       // after argv[0]
     std::vector<std::string> env;        // NAME=VALUE, the whole environment
     std::string stdin_bytes;             // fed to standard input, then closed

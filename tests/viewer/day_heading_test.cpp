@@ -72,3 +72,32 @@ TEST(DayHeading, WeekdayColours) {
         EXPECT_EQ(out.substr(heading.size() + 1), "\x1b[33m" + separator + "\x1b[m\n");
     }
 }
+
+TEST(DayHeading, HolidayAndNamedDayLines) {
+    // A holiday colours the weekday, Saturday or not; a named day leaves the weekday's
+    // own colour. The name line ends with the name, no reset after it.
+    struct Case { const char* day; const char* weekday; const char* name_line; };
+    const Case cases[] = {
+        {"2027-11-23 12:00", "\x1b[31m火曜日\x1b[m", "        \x1b[31m勤労感謝の日"},
+        {"2026-03-21 12:00", "\x1b[31m土曜日\x1b[m", "        \x1b[31m春分の日"},
+        {"2026-03-14 12:00", "\x1b[36m土曜日\x1b[m", "        \x1b[mホワイトデー"},
+        {"2027-02-14 12:00", "\x1b[31m日曜日\x1b[m", "        \x1b[mバレンタインデー"},
+        {"2026-12-24 12:00", "木曜日\x1b[m", "        \x1b[mクリスマスイブ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name_line);
+        DayRun day("3/14,entry\r\n", c.day);
+        day.with_colors();
+        list_day(day.run, 2, false, false);
+        const auto lines = day.output_lines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].substr(lines[0].find("日  ") + 4), c.weekday);
+        EXPECT_EQ(lines[1], c.name_line);
+    }
+}
+
+TEST(DayHeading, NameLineWithoutColours) {
+    DayRun day("", "2027-11-23 12:00");
+    list_day(day.run, 2, true, true);
+    EXPECT_EQ(day.output_lines().at(1), "        勤労感謝の日");
+}

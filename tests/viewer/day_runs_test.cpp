@@ -11,12 +11,18 @@ using namespace kalvio::testing;
 
 namespace {
 
-// One weekly entry per weekday, Saturday first, so that a later day's line stands
-// above an earlier day's and every day needs the file from its first line.
+// One weekly entry and one programme of unknown time (shown whatever the clock) per
+// weekday, Saturday first, so that a later day's lines stand above an earlier day's
+// and every day needs the file from its first line. ("?\?" keeps "??-" from being
+// read as a trigraph.)
 const std::string every_weekday =
-    "*土/,土\r\n*金/,金\r\n*木/,木\r\n*水/,水\r\n*火/,火\r\n*月/,月\r\n*日/,日\r\n";
+    "*土/,土\r\n土,??:?\?-??:??,番組,\r\n*金/,金\r\n金,??:?\?-??:??,番組,\r\n"
+    "*木/,木\r\n木,??:?\?-??:??,番組,\r\n*水/,水\r\n水,??:?\?-??:??,番組,\r\n"
+    "*火/,火\r\n火,??:?\?-??:??,番組,\r\n*月/,月\r\n月,??:?\?-??:??,番組,\r\n"
+    "*日/,日\r\n日,??:?\?-??:??,番組,\r\n";
 
-// Each listed day as its countdown word, then ":" and each entry shown under it.
+// Each listed day as its countdown word, then ":" and each entry shown under it, ":P"
+// for a programme.
 std::string summary(const std::string& out) {
     std::istringstream lines(out);
     std::string s, line;
@@ -26,6 +32,8 @@ std::string summary(const std::string& out) {
             s += (s.empty() ? "" : " ") + line.substr(0, sigh);
         } else if (line.starts_with("        ")) {
             s += ":" + line.substr(8, line.find(' ', 8) - 8);
+        } else if (line.starts_with("??:??")) {
+            s += ":P";
         }
     }
     return s;
@@ -52,20 +60,20 @@ TEST(DayRuns, ChoiceOfDays) {
     // 2027-03-03 is a Wednesday.
     struct Case { std::vector<std::string> args; const char* days; };
     const Case cases[] = {
-        {{}, "きのう:火 きょう:水 あした:木"},
+        {{}, "きのう:火 きょう:水:P あした:木:P"},
         {{"-t000"}, "きょう"},
         {{"-t000", "-a2"}, "きょう あした:木 あさって:金"},
-        {{"-a1"}, "きのう:火 きょう:水 あした:木"},
-        {{"-a3"}, "きのう:火 きょう:水 あした:木 あさって:金 しあさって:土"},
-        {{"-t130"}, "きのう:火 きょう:水"},
-        {{"-t130", "-a1"}, "きのう:火 きょう:水 あした:木"},
-        {{"-a0"}, "きのう:火 きょう:水 あした:木"},
-        {{"-a-2"}, "きのう:火 きょう:水 あした:木"},
-        {{"-t1"}, "きのう:火 きょう:水 あした:木"},
-        {{"-t7"}, "きのう:火 きょう:水 あした:木"},
-        {{"-t202", "-a2"}, "きのう あした あさって:金"},
+        {{"-a1"}, "きのう:火 きょう:水:P あした:木:P"},
+        {{"-a3"}, "きのう:火 きょう:水:P あした:木:P あさって:金 しあさって:土"},
+        {{"-t130"}, "きのう:火 きょう:水:P"},
+        {{"-t130", "-a1"}, "きのう:火 きょう:水:P あした:木"},
+        {{"-a0"}, "きのう:火 きょう:水:P あした:木:P"},
+        {{"-a-2"}, "きのう:火 きょう:水:P あした:木:P"},
+        {{"-t1"}, "きのう:火 きょう:水:P あした:木:P"},
+        {{"-t7"}, "きのう:火:P きょう:水:P あした:木:P"},
+        {{"-t202", "-a2"}, "きのう:P あした:P あさって:金"},
         {{"-t003", "-a9"},
-         "あした:木 あさって:金 しあさって:土 4日後:日 5日後:月 6日後:火 1週間後:水 8日後:木 9日後:金"},
+         "あした:木:P あさって:金 しあさって:土 4日後:日 5日後:月 6日後:火 1週間後:水 8日後:木 9日後:金"},
     };
     for (const auto& c : cases) {
         std::string label;
@@ -82,6 +90,6 @@ TEST(DayRuns, DateOptionMovesTheWholeListing) {
     dir.write("KALVIO.DAT", every_weekday);
     RunResult r = run_at("2027-03-03 21:00:00", {"-d3/6", "-a2"}, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(summary(r.out), "きのう:金 きょう:土 あした:日 あさって:月");
+    EXPECT_EQ(summary(r.out), "きのう:金 きょう:土:P あした:日:P あさって:月");
     EXPECT_NE(r.out.find(" 2027年 3月 6日  土曜日    21時00分\n"), std::string::npos);
 }

@@ -121,6 +121,7 @@ TEST(DayScan, EntryLineBytes) {
     const std::string long_text(80, 'L');
     const std::string text71(71, 'M');
     const std::string text70(70, 'N');
+    const std::string past_any_buffer(1000, 'W');
     const std::string data = "3/3,plain\r\n"
                              "!3/3,highlighted\r\n"
                              "3/3,!1cyan\r\n"
@@ -133,7 +134,8 @@ TEST(DayScan, EntryLineBytes) {
                              "3/3,\r\n"
                              "3/3," + long_text + "\r\n"
                              "3/3," + text71 + "\r\n"
-                             "3/3," + text70 + "\r\n";
+                             "3/3," + text70 + "\r\n"
+                             "3/3," + past_any_buffer + "\r\n";
     auto line = [](const std::string& colour, const std::string& text) {
         return colour + "        " + text + std::string(text.size() < 71 ? 71 - text.size() : 0, ' ') +
                "\x1b[m";
@@ -152,6 +154,7 @@ TEST(DayScan, EntryLineBytes) {
         "\x1b[37m        " + long_text + "\x1b[m",
         "\x1b[37m        " + text71 + "\x1b[m",
         "\x1b[37m        " + text70 + " \x1b[m",
+        "\x1b[37m        " + past_any_buffer + "\x1b[m",
     };
     DayRun day(data, "2027-03-03 12:00");
     day.with_colors();

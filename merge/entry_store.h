@@ -1,0 +1,51 @@
+// EntryStore: the entries of the one label being rebuilt, numbered in the order
+// they are gathered. The first 96 stay in memory; the rest live as records in
+// entry_store_file, so memory stays bounded however large a label grows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvio {
+
+class EntryStore {
+public:
+    static constexpr int memory_entries = 96;
+    static constexpr std::size_t record_size = 256;
+    // check_entry_limit stops a label before it reaches this many entries.
+    static constexpr int max_entries = 4096;
+
+    // The file of records, opened read and write; not owned.
+    void attach(std::FILE* file) { file_ = file; }
+
+    // Numbering restarts at 0 for the next label; records are overwritten.
+    void clear() { count_ = 0; }
+
+    // Stores entry n, which must be the next number (or one held in memory). A
+    // record in the file is the entry's bytes padded with zeros to whole blocks of
+    // record_size, with at least one zero after the text: an entry of up to 255
+    // bytes takes one block at n * 256, and a longer one takes as many as it needs.
+    // False when the record can't be written.
+    bool write_entry(int n, std::string_view text);
+
+    // Entry n's bytes: a view into memory, or into `buf` after reading the record
+    // back. False when the record can't be read.
+    bool read_entry(int n, std::string& buf, std::string_view& text);
+
+    int count() const { return count_; }
+
+private:
+    std::array<std::string, memory_entries> memory_;
+    // Where each record in the file starts and how many bytes of text it holds.
+    std::vector<std::uint64_t> offset_ = std::vector<std::uint64_t>(max_entries);
+    std::vector<std::uint64_t> length_ = std::vector<std::uint64_t>(max_entries);
+    std::vector<char> record_;
+    std::FILE* file_ = nullptr;
+    int count_ = 0;
+};
+
+}  // namespace kalvio

@@ -1,0 +1,242 @@
+#include "merge/files_posix.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kalvio {
+
+std::string executable_path() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string make_private_dir(const std::string& temp_dir) {
+    std::string path = temp_dir + "kvmerge-XXXXXX";
+    if (!mkdtemp(path.data())) return {};
+    return path;
+}
+
+void remove_if_there(const std::string& path) {
+    if (!path.empty()) unlink(path.c_str());
+}
+
+void remove_dir_if_there(const std::string& path) {
+    if (!path.empty()) rmdir(path.c_str());
+}
+
+namespace {
+
+volatile std::sig_atomic_t recorded_signal = 0;
+
+extern "C" void record_signal(int sig) {
+    if (recorded_signal == 0) recorded_signal = sig;
+}
+
+constexpr int interrupt_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+
+}  // namespace
+
+void install_interrupt_handlers() {
+    for (int sig : interrupt_signals) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = record_signal;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a write blocked on a full pipe returns, so the run gets
+        // to notice the signal.
+        action.sa_flags = 0;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+bool interrupt_requested() { return recorded_signal != 0; }
+
+void reraise_interrupt() {
+    const int sig = recorded_signal;
+    if (sig == 0) return;
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+}
+
+namespace {
+
+std::string directory_of(const std::string& path) {
+    const auto cut = path.rfind('/');
+    if (cut == std::string::npos) return ".";
+    if (cut == 0) return "/";
+    return path.substr(0, cut);
+}
+
+std::string base_of(const std::string& path) {
+    const auto cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The file a path finally names, following symbolic links (the last one may point
+// to a file that does not exist yet). Empty when the links go round in a circle.
+std::string resolve_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+            if (n < 0) return path;
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        path = target.starts_with('/') ? target : directory_of(path) + "/" + target;
+    }
+    return {};
+}
+
+unsigned usual_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666u & ~static_cast<unsigned>(mask);
+}
+
+std::string random_suffix() {
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761ul ^
+                                  static_cast<unsigned long>(std::rand());
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
+    }
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuv";
+    std::string s;
+    for (unsigned char b : bytes) {
+        s += digits[b & 31];
+        s += digits[(b >> 5) & 7];
+    }
+    return s;
+}
+
+void sync_directory(const std::string& dir) {
+    // Makes the rename itself durable; the new data is in place either way.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool Replacement::open(const std::string& output_path) {
+    abandon();
+    target_ = resolve_links(output_path);
+    if (target_.empty()) return false;
+    struct stat info;
+    if (stat(target_.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return false;
+        if (!S_ISREG(info.st_mode)) {
+            // A device or pipe can't be replaced by renaming; it is written as it is.
+            in_place_ = true;
+            file_ = std::fopen(target_.c_str(), "w");
+            return file_ != nullptr;
+        }
+        if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
+        mode_ = info.st_mode & 07777;
+        owner_ = info.st_uid;
+        group_ = info.st_gid;
+    } else {
+        mode_ = usual_mode();
+    }
+    const std::string dir = directory_of(target_);
+    // An unnamed file leaves nothing behind if the program is killed while writing.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    anonymous_ = fd >= 0;
+    if (fd < 0) {
+        std::string name = dir + "/." + base_of(target_) + ".XXXXXX";
+        fd = mkstemp(name.data());
+        if (fd < 0) return false;
+        temp_path_ = name;
+    }
+    file_ = fdopen(fd, "w");
+    if (!file_) {
+        close(fd);
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool Replacement::commit() {
+    if (!file_) return false;
+    if (in_place_) {
+        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return flushed && closed;
+    }
+    const int fd = fileno(file_);
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fd) == 0;
+    if (ok && owner_ >= 0) {
+        // Only root may give a file away; anyone else keeps what the system gives.
+        if (fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group_));
+        }
+    }
+    // After the owner, since a change of owner may clear set-id bits.
+    ok = ok && fchmod(fd, static_cast<mode_t>(mode_)) == 0;
+    if (ok && anonymous_) {
+        // Give the finished file a name beside the target; the name is fresh, so a
+        // run that meets another's leftover simply picks another.
+        const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+        const std::string stem = directory_of(target_) + "/." + base_of(target_) + ".";
+        ok = false;
+        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+            const std::string name = stem + random_suffix();
+            if (linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temp_path_ = name;
+                ok = true;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    ok = ok && closed && rename(temp_path_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        abandon();
+        return false;
+    }
+    temp_path_.clear();
+    sync_directory(directory_of(target_));
+    return true;
+}
+
+void Replacement::abandon() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!in_place_) remove_if_there(temp_path_);
+    temp_path_.clear();
+    anonymous_ = in_place_ = false;
+    owner_ = group_ = -1;
+}
+
+}  // namespace kalvio

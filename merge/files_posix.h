@@ -1,0 +1,66 @@
+// kvmerge's dealings with the system beyond stdio: its private temporary
+// directory, the atomic replacement of the output file, and the signals that
+// must not leave temporary files behind.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace kalvio {
+
+// The running executable's path as the system reports it; empty if it can't say.
+std::string executable_path();
+
+// Makes a new directory of mode 0700 under `temp_dir` (which ends with '/') for
+// this run alone; its path without a trailing '/', or empty on failure.
+std::string make_private_dir(const std::string& temp_dir);
+
+// Removes a file; one that is not there is no error.
+void remove_if_there(const std::string& path);
+void remove_dir_if_there(const std::string& path);
+
+// Interrupt, hang-up, termination and broken-pipe signals are only recorded by
+// their handler; the run notices, cleans up, and then ends by the same signal.
+// A signal that was ignored when the program started stays ignored.
+void install_interrupt_handlers();
+bool interrupt_requested();
+// Ends the program by the recorded signal, if there is one; returns otherwise.
+void reraise_interrupt();
+
+// The new version of an output file, written beside it and renamed over it only
+// when it is complete, so the old version stays whole until that moment.
+class Replacement {
+public:
+    Replacement() = default;
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement() { abandon(); }
+
+    // Creates the new file for `output_path`. A symbolic link is followed, so the
+    // file it points to is the one replaced and the link stays. False when the
+    // file can't be made: the directory is missing or not writable, or the output
+    // exists and may not be written. An existing output that is no regular file
+    // (a device such as /dev/null) is written in place instead.
+    bool open(const std::string& output_path);
+
+    std::FILE* file() const { return file_; }
+
+    // Flushes, syncs, gives the new file the old one's permission bits (and its
+    // owner and group where allowed), closes it and renames it over the output. False on any failure; the new file is then
+    // gone and the old output untouched.
+    bool commit();
+
+    // Closes and removes the new file if one is open; the output stays as it was.
+    void abandon();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string target_;     // the file that is replaced (links resolved)
+    std::string temp_path_;  // the new file's name, once it has one
+    bool anonymous_ = false; // made with O_TMPFILE: no name until commit
+    bool in_place_ = false;  // a device or pipe, written directly
+    unsigned mode_ = 0;      // permission bits for the new file
+    long owner_ = -1, group_ = -1;  // the old file's, kept where the system allows
+};
+
+}  // namespace kalvio

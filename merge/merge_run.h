@@ -1,0 +1,74 @@
+// The state of one kvmerge run, shared by the driver and the passes: settings,
+// open files, temporary files and the label being rebuilt.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text_lines.h"
+#include "merge/entry_store.h"
+#include "merge/files_posix.h"
+
+namespace kalvio {
+
+struct MergeOptions {
+    std::string data_path;      // -f, a positional argument, or the default
+    std::string addition_path;  // positional, or "NUL" with -s and no addition file
+    std::string output_path;    // -o; default: data_path
+    bool sort_all = false;      // -s (and -d): rebuild every label of the data file
+    bool difference = false;    // -d
+};
+
+// Why a run stopped early; the driver turns it into the message.
+enum class Failure { none, write, read, entry_limit, interrupted };
+
+// One of file_slots: an open file, with a reader while the file is read.
+struct TextSlot {
+    std::FILE* file = nullptr;
+    std::optional<LineReader> reader;
+    bool empty_input = false;  // the null addition input: reads as empty, no file behind it
+};
+
+struct MergeRun {
+    MergeOptions options;
+    bool null_addition = false;  // addition_path is the null input, not a file named NUL
+    std::FILE* out = stdout;     // messages
+
+    // 0 data file / data_copy / staging_file, 1 addition file / addition_copy,
+    // 2 the file being written, 3 entry_store_file.
+    std::array<TextSlot, 4> file_slots;
+    std::string temp_dir;                  // ends with '/'
+    std::string private_dir;               // this run's own directory under temp_dir
+    std::array<std::string, 4> temp_names; // data_copy, addition_copy, staging_file, entry_store_file
+    Replacement output;
+
+    EntryStore store;
+    std::array<std::int16_t, EntryStore::max_entries> entry_order{};
+    std::vector<std::string> known_labels;
+    std::string current_label;
+    std::string compare_buf_a, compare_buf_b, fetch_buf;
+
+    Failure failure = Failure::none;
+};
+
+enum class LineStatus { line, end, failed };
+
+// The next line of the file in `slot`, line end removed; the view lasts until the
+// next read of that slot. A read error or a pending signal sets run.failure.
+LineStatus read_line(MergeRun& run, int slot, std::string_view& line);
+
+// Writes the text and CR LF to the file in slot 2; false (run.failure set) on failure.
+bool write_line(MergeRun& run, std::string_view text);
+
+// Sets the file in `slot` back to its start; false (a read failure) if it can't be.
+bool rewind_slot(MergeRun& run, int slot);
+
+// Writes a message to run.out.
+void say(MergeRun& run, std::string_view text);
+
+}  // namespace kalvio

@@ -1,0 +1,336 @@
+#include "merge/passes.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/weekday_names.h"
+#include "merge/texts.h"
+
+namespace kalvio {
+
+namespace {
+
+bool is_label_line(std::string_view line) { return !line.empty() && line[0] == '@'; }
+
+// The label's name: its line from the third byte on.
+std::string_view label_name(std::string_view label_line) {
+    return label_line.size() > 2 ? label_line.substr(2) : std::string_view();
+}
+
+void say_label_name(MergeRun& run, std::string_view label_line) {
+    say(run, label_name(label_line));
+    say(run, "\n");
+}
+
+bool write_label_heading(MergeRun& run, std::string_view label_line) {
+    return write_line(run, "") && write_line(run, label_line) && write_line(run, "");
+}
+
+// The sort key as a short head ('_' and a weekday digit, or nothing) and the rest
+// of the entry, so comparing needs no copy.
+struct KeyParts {
+    char head[2];
+    std::size_t head_size = 0;
+    std::string_view rest;
+
+    unsigned char at(std::size_t i) const {
+        return static_cast<unsigned char>(i < head_size ? head[i] : rest[i - head_size]);
+    }
+    std::size_t size() const { return head_size + rest.size(); }
+};
+
+KeyParts key_parts(std::string_view entry) {
+    KeyParts key;
+    if (!entry.empty()) {
+        const char c = entry[0];
+        if (c == '!' || c == 'x' || c == 'X' || c == 'p' || c == 'P' || c == '*') entry.remove_prefix(1);
+    }
+    const int day = weekday_prefix(entry);
+    if (day >= 0) {
+        key.head[0] = '_';
+        key.head[1] = static_cast<char>('0' + day);
+        key.head_size = 2;
+        entry.remove_prefix(weekday_names[day].size());
+    }
+    key.rest = entry;
+    return key;
+}
+
+int compare_keys(const KeyParts& a, const KeyParts& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a.at(i) != b.at(i)) return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool check_entry_limit(MergeRun& run, int count) {
+    if (count < EntryStore::max_entries) return true;
+    run.failure = Failure::entry_limit;
+    return false;
+}
+
+// Adds one gathered line as the next entry.
+bool add_entry(MergeRun& run, int& count, std::string_view line) {
+    run.entry_order[count] = static_cast<std::int16_t>(count);
+    if (!run.store.write_entry(count, line)) {
+        run.failure = Failure::write;
+        return false;
+    }
+    ++count;
+    return check_entry_limit(run, count);
+}
+
+enum class Stop { label_line, end, failed };
+
+// Gathers entries from `slot` up to its end or its next label line, which is kept
+// in `pending` when one is given.
+Stop gather(MergeRun& run, int slot, int& count, std::string* pending) {
+    std::string_view line;
+    for (;;) {
+        switch (read_line(run, slot, line)) {
+        case LineStatus::failed: return Stop::failed;
+        case LineStatus::end: return Stop::end;
+        case LineStatus::line:
+            if (is_label_line(line)) {
+                if (pending) pending->assign(line);
+                return Stop::label_line;
+            }
+            if (!add_entry(run, count, line)) return Stop::failed;
+        }
+    }
+}
+
+// The addition file's entries of current_label (addition_copy stands just after
+// its label line, or at its end), then the data file's up to its next label line.
+Stop collect_existing_label(MergeRun& run, std::string& pending) {
+    run.store.clear();
+    int count = 0;
+    if (gather(run, 1, count, nullptr) == Stop::failed) return Stop::failed;
+    const Stop stop = gather(run, 0, count, &pending);
+    if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
+    return stop;
+}
+
+Stop collect_new_label(MergeRun& run, std::string& pending) {
+    run.store.clear();
+    int count = 0;
+    const Stop stop = gather(run, 1, count, &pending);
+    if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
+    return stop;
+}
+
+// Moves addition_copy from its start to just after the first line equal to
+// current_label, or to its end. `found` tells which.
+bool find_in_addition(MergeRun& run, bool& found) {
+    found = false;
+    if (!rewind_slot(run, 1)) return false;
+    std::string_view line;
+    for (;;) {
+        switch (read_line(run, 1, line)) {
+        case LineStatus::failed: return false;
+        case LineStatus::end: return true;
+        case LineStatus::line:
+            if (line == run.current_label) {
+                found = true;
+                return true;
+            }
+        }
+    }
+}
+
+bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
+    if (run.store.read_entry(n, buf, text)) return true;
+    run.failure = Failure::read;
+    return false;
+}
+
+void drop_duplicates(MergeRun& run, int n) {
+    auto& order = run.entry_order;
+    for (int k = n - 1; k >= 1; --k) {
+        if (order[k] < 0 || order[k - 1] < 0) continue;
+        if (compare_entries(run, order[k], order[k - 1]) != 0) continue;
+        const int entry = order[k];
+        order[k] = -1;
+        if (!run.options.difference) continue;
+        // Every copy of a repeated key goes, the one kept in merge mode included.
+        for (int m = k - 1; m >= 0; --m) {
+            if (order[m] >= 0 && compare_entries(run, order[m], entry) != 0) break;
+            order[m] = -1;
+        }
+    }
+}
+
+bool apply_deletion_lines(MergeRun& run, int n) {
+    auto& order = run.entry_order;
+    for (int k = 0; k < n; ++k) {
+        if (order[k] < 0) continue;
+        std::string_view deletion;
+        if (!fetch(run, order[k], run.compare_buf_a, deletion)) return false;
+        if (deletion.empty() || deletion[0] != '-') continue;
+        const std::string_view target = deletion.substr(1);
+        for (int m = k + 1; m < n; ++m) {
+            if (order[m] < 0) continue;
+            std::string_view entry;
+            if (!fetch(run, order[m], run.compare_buf_b, entry)) return false;
+            if (entry == target) order[m] = -1;
+        }
+        order[k] = -1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string sort_key(std::string_view entry) {
+    const KeyParts key = key_parts(entry);
+    std::string s(key.head, key.head_size);
+    s += key.rest;
+    return s;
+}
+
+int compare_entries(MergeRun& run, int a, int b) {
+    if (run.failure != Failure::none) return 0;
+    std::string_view text_a, text_b;
+    if (!fetch(run, a, run.compare_buf_a, text_a) || !fetch(run, b, run.compare_buf_b, text_b)) return 0;
+    return compare_keys(key_parts(text_a), key_parts(text_b));
+}
+
+void sort_entries(MergeRun& run, int lo, int hi) {
+    auto& order = run.entry_order;
+    do {
+        const int pivot = order[(lo + hi) / 2];
+        int i = lo, j = hi;
+        for (;;) {
+            while (compare_entries(run, order[i], pivot) < 0) ++i;
+            while (compare_entries(run, order[j], pivot) > 0) --j;
+            if (j < i) break;
+            std::swap(order[i], order[j]);
+            ++i;
+            --j;
+            if (j < i) break;
+        }
+        // The smaller part nests, the larger one loops, so nesting stays shallow.
+        if (j - lo < hi - i) {
+            if (lo < j) sort_entries(run, lo, j);
+            lo = i;
+        } else {
+            if (i < hi) sort_entries(run, i, hi);
+            hi = j;
+        }
+    } while (lo < hi);
+}
+
+bool finish_label(MergeRun& run, int n) {
+    if (n == 0) return true;
+    sort_entries(run, 0, n - 1);
+    if (run.failure != Failure::none) return false;
+    drop_duplicates(run, n);
+    if (run.failure != Failure::none) return false;
+    if (!apply_deletion_lines(run, n)) return false;
+    for (int k = 0; k < n; ++k) {
+        if (run.entry_order[k] < 0) continue;
+        std::string_view entry;
+        if (!fetch(run, run.entry_order[k], run.fetch_buf, entry) || !write_line(run, entry)) return false;
+    }
+    return true;
+}
+
+bool copy_pass(MergeRun& run, int slot) {
+    std::string_view line;
+    for (;;) {
+        switch (read_line(run, slot, line)) {
+        case LineStatus::failed: return false;
+        case LineStatus::end: return true;
+        case LineStatus::line:
+            if (!line.empty() && line[0] != '#' && !write_line(run, line)) return false;
+        }
+    }
+}
+
+bool header_pass(MergeRun& run, int slot) {
+    if (!rewind_slot(run, slot)) return false;
+    std::string_view line;
+    for (;;) {
+        switch (read_line(run, slot, line)) {
+        case LineStatus::failed: return false;
+        case LineStatus::end: return true;
+        case LineStatus::line:
+            if (is_label_line(line)) return true;
+            if (!line.empty() && !write_line(run, line)) return false;
+        }
+    }
+}
+
+bool existing_label_pass(MergeRun& run) {
+    std::string pending;
+    std::string_view line;
+    // The header lines were written by the header pass.
+    for (;;) {
+        const LineStatus status = read_line(run, 0, line);
+        if (status == LineStatus::failed) return false;
+        if (status == LineStatus::end) return true;
+        if (is_label_line(line)) break;
+    }
+    pending.assign(line);
+    bool has_pending = true;
+    for (;;) {
+        if (has_pending) {
+            line = pending;
+            has_pending = false;
+        } else {
+            const LineStatus status = read_line(run, 0, line);
+            if (status == LineStatus::failed) return false;
+            if (status == LineStatus::end) return true;
+        }
+        if (!is_label_line(line)) {
+            // An entry of a label that is not rebuilt keeps its place.
+            if (!write_line(run, line)) return false;
+            continue;
+        }
+        run.current_label.assign(line);
+        if (!write_label_heading(run, run.current_label)) return false;
+        run.known_labels.push_back(run.current_label);
+        bool found = false;
+        if (!find_in_addition(run, found)) return false;
+        if (found || run.options.sort_all) {
+            say_label_name(run, run.current_label);
+            switch (collect_existing_label(run, pending)) {
+            case Stop::failed: return false;
+            case Stop::end: return true;
+            case Stop::label_line: has_pending = true; break;
+            }
+        }
+        if (!rewind_slot(run, 1)) return false;
+    }
+}
+
+bool new_label_pass(MergeRun& run) {
+    if (!rewind_slot(run, 1)) return false;
+    std::string pending;
+    bool has_pending = false;
+    std::string_view line;
+    for (;;) {
+        if (has_pending) {
+            line = pending;
+            has_pending = false;
+        } else {
+            const LineStatus status = read_line(run, 1, line);
+            if (status == LineStatus::failed) return false;
+            if (status == LineStatus::end) return true;
+        }
+        // Header lines, and labels the data file has with their entries, are passed over.
+        if (!is_label_line(line)) continue;
+        if (std::find(run.known_labels.begin(), run.known_labels.end(), line) != run.known_labels.end()) continue;
+        if (!write_label_heading(run, line)) return false;
+        say_label_name(run, line);
+        switch (collect_new_label(run, pending)) {
+        case Stop::failed: return false;
+        case Stop::end: return true;
+        case Stop::label_line: has_pending = true; break;
+        }
+    }
+}
+
+}  // namespace kalvio

@@ -1,0 +1,60 @@
+// kvmerge's own texts, as they appear on screen (CP932 once compiled). A text
+// with a value in it is split around the value, so no CP932 text is ever used
+// as a format string.
+#pragma once
+
+#include <string_view>
+
+namespace kalvio::merge_texts {
+
+inline constexpr std::string_view banner = "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n";
+inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト\n";
+
+inline constexpr std::string_view usage_lines[] = {
+    "\n使い方: KvMerge [option] [データファイル] <追加ファイル>\n\n",
+    "  用途: ぽこのカルビオ用データの追加を行います。\n",
+    "        [データファイル]   (省略時:KvMerge と同じディレクトリの Kalvio.dat)\n",
+    "option: -? -h 簡単な説明を表示します\n",
+    "        -f<データファイル> (追加ファイルを指定しない時)\n",
+    "        -o<出力ファイル>   (省略時:データファイルを上書き)\n",
+    "        -s すべてのデータをソートする (省略時:追加・変更するラベルのみソート)\n",
+    "        -d 2つのファイルの差分を出力します (必須:-o)\n",
+    "\n注意: テンポラリファイルを環境変数 TEMP または TMP のディレクトリに作成します。\n",
+    "      テンポラリファイルのサイズは元のファイルの何倍にもなりますので注意。\n",
+    "      また、最初のラベル以降のコメント・空行は削除されます。\n",
+};
+
+inline constexpr std::string_view difference_needs = "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\n";
+inline constexpr std::string_view write_failure = "データが書き込めません\n";
+inline constexpr std::string_view read_failure = "データが読み込めません\n";
+
+// "%sファイルが開けません:%s\n": kind word, then the name.
+inline constexpr std::string_view open_failure = "ファイルが開けません:";
+inline constexpr std::string_view kind_data = "データ";
+inline constexpr std::string_view kind_addition = "追加";
+inline constexpr std::string_view kind_temporary = "テンポラリ";
+inline constexpr std::string_view kind_output = "出力";
+
+inline constexpr std::string_view data_file_label = "データファイル : ";
+inline constexpr std::string_view data_file1_label = "データファイル1: ";
+inline constexpr std::string_view data_file2_label = "データファイル2: ";
+inline constexpr std::string_view addition_file_label = "  追加ファイル : ";
+inline constexpr std::string_view no_addition = "  追加ファイル : *** なし ***\n";
+inline constexpr std::string_view output_file_label = "  出力ファイル : ";
+inline constexpr std::string_view sorting_all = "すべてのラベルのソートを行います\n";
+inline constexpr std::string_view making_temporaries = "テンポラリファイルを作成しています\n";
+inline constexpr std::string_view searching_existing = "既存ラベルのデータを検索します\n";
+inline constexpr std::string_view searching_new = "新規ラベルのデータを検索します\n";
+inline constexpr std::string_view writing_output = "ファイルに書き込みます\n";
+inline constexpr std::string_view finished = "終了しました\n";
+
+// "1つのラベルのデータ数が%dを越えています\n" with the largest count a label may hold.
+inline constexpr std::string_view entry_limit_before = "1つのラベルのデータ数が";
+inline constexpr std::string_view entry_limit_after = "を越えています\n";
+
+inline constexpr std::string_view null_device = "NUL";
+inline constexpr std::string_view temp_prefix = "KVMERGE";
+inline constexpr std::string_view temp_suffix = ".$$$";
+inline constexpr std::string_view default_data_name = "KALVIO.DAT";
+
+}  // namespace kalvio::merge_texts

@@ -1,0 +1,357 @@
+// What a failure or an interruption leaves: the data file byte for byte as it
+// was (or, once the run has finished, as it was written), the documented message
+// and status, and nothing in TEMP or beside the data file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "merge/kvmerge_run.h"
+
+using namespace kalvio::testing;
+
+namespace {
+
+// A data file of many labels past the in-memory entries, and an addition that
+// names half of them and brings new ones: long enough a run to interrupt.
+struct LargePair {
+    std::string data, addition;
+};
+
+LargePair large_pair(int labels, int entries) {
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    LargePair p;
+    for (int l = 0; l < labels; ++l) {
+        const std::string label = "@L" + std::to_string(l) + "ラベル\n";
+        p.data += label;
+        for (int e = 0; e < entries; ++e) {
+            p.data += std::to_string(1 + next(12)) + "/" + std::to_string(1 + next(28)) + ",予定 " +
+                      std::to_string(next(5000)) + "\n";
+        }
+        if (l % 2 == 1) continue;
+        p.addition += label;
+        for (int e = 0; e < entries / 5; ++e) p.addition += "*月/" + std::to_string(next(3)) + ",追加 " + std::to_string(next(900)) + "\n";
+    }
+    for (int l = 0; l < 3; ++l) {
+        p.addition += "@N" + std::to_string(l) + "\n";
+        for (int e = 0; e < entries / 3; ++e) p.addition += "x" + std::to_string(next(400)) + ",新規\n";
+    }
+    p.data = dos(p.data);
+    p.addition = dos(p.addition);
+    return p;
+}
+
+const LargePair& large() {
+    static const LargePair p = large_pair(16, 800);
+    return p;
+}
+
+// A tmpfs mounted on a folder for the life of the object, when the system lets us.
+class Tmpfs {
+public:
+    Tmpfs(const std::string& dir, std::size_t size, bool read_only = false) : dir_(dir) {
+        mkdir(dir.c_str(), 0777);
+        const std::string options = "size=" + std::to_string(size) + ",mode=0777";
+        mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options.c_str()) == 0;
+    }
+    ~Tmpfs() {
+        if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool remount_read_only() const {
+        return mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+pid_t spawn(const RunRequest& r) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        if (chdir(r.cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv, envp;
+        argv.push_back(const_cast<char*>(r.program.c_str()));
+        for (const auto& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : r.env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(r.program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+const std::vector<std::string> merge_args = {"D.DAT", "A.DAT"};
+
+// The merged text of the large pair, and how long a run takes here, for spreading
+// interruptions over a whole run.
+struct Reference {
+    std::string merged;
+    long duration_us;
+};
+
+// <chrono> can't be used here: its unit names hold a character CP932 lacks.
+long now_us() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
+}
+
+const Reference& reference() {
+    static const Reference ref = [] {
+        MergeBench bench;
+        bench.put("D.DAT", large().data);
+        bench.put("A.DAT", large().addition);
+        const long start = now_us();
+        const int status = wait_for(spawn(bench.request(merge_args)));
+        const long took = now_us() - start;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return Reference{bench.get("D.DAT"), took};
+    }();
+    return ref;
+}
+
+void expect_old_or_new(const MergeBench& bench) {
+    const std::string now = bench.get("D.DAT");
+    EXPECT_TRUE(now == large().data || now == reference().merged) << "data file damaged, " << now.size() << " bytes";
+}
+
+// Interrupts large merges at points spread over a whole run, from the start
+// (before the handlers are in place) to past the end.
+template <class Check>
+void interrupt_at_many_points(int sig, Check check) {
+    const long whole = reference().duration_us;
+    constexpr int points = 16;
+    for (int k = 0; k <= points; ++k) {
+        const long delay = whole * k / points;
+        SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay) + " us");
+        MergeBench bench;
+        bench.put("D.DAT", large().data);
+        bench.put("A.DAT", large().addition);
+        const pid_t pid = spawn(bench.request(merge_args));
+        usleep(static_cast<useconds_t>(delay));
+        kill(pid, sig);
+        const int status = wait_for(pid);
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == sig) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        expect_old_or_new(bench);
+        check(bench);
+    }
+}
+
+TEST(Interruption, SignalsLeaveNothingBehind) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        interrupt_at_many_points(sig, [](const MergeBench& bench) {
+            EXPECT_TRUE(files_in(bench.temp()).empty());
+            EXPECT_EQ(bench.files().size(), 2u);  // D.DAT and A.DAT only
+        });
+    }
+}
+
+TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
+    interrupt_at_many_points(SIGKILL, [](const MergeBench&) {});
+}
+
+TEST(Interruption, TwoRunsAtOnceShareTemp) {
+    MergeBench first, second;
+    for (const MergeBench* b : {&first, &second}) {
+        b->put("D.DAT", large().data);
+        b->put("A.DAT", large().addition);
+    }
+    const pid_t one = spawn(first.request(merge_args));
+    const pid_t two = spawn(second.request(merge_args, {"TEMP=" + first.temp()}));
+    EXPECT_EQ(wait_for(one), 0);
+    EXPECT_EQ(wait_for(two), 0);
+    EXPECT_EQ(first.get("D.DAT"), reference().merged);
+    EXPECT_EQ(second.get("D.DAT"), reference().merged);
+    EXPECT_TRUE(files_in(first.temp()).empty());
+}
+
+// Runs kvmerge as an unprivileged user when the tests run as root, so that file
+// permissions hold for it.
+MergeOutcome run_unprivileged(const MergeBench& bench, const std::vector<std::string>& args) {
+    RunRequest r = bench.request(args);
+    if (geteuid() == 0) {
+        chmod(std::filesystem::path(bench.work()).parent_path().c_str(), 0755);
+        chmod(bench.work().c_str(), 0777);
+        chmod(bench.temp().c_str(), 0777);
+        std::vector<std::string> wrapped = {"--reuid=65534", "--regid=65534", "--clear-groups", r.program};
+        wrapped.insert(wrapped.end(), r.args.begin(), r.args.end());
+        r.program = "/usr/bin/setpriv";
+        r.args = wrapped;
+    }
+    MergeOutcome o;
+    o.run = run_program(r);
+    o.files = bench.files();
+    o.temp_left = files_in(bench.temp());
+    return o;
+}
+
+const std::string small_data = dos("@A\n2\n");
+const std::string small_addition = dos("@A\n1\n");
+const std::string to_the_end = "テンポラリファイルを作成しています\n既存ラベルのデータを検索します\n\n"
+                               "新規ラベルのデータを検索します\nファイルに書き込みます\n";
+
+std::string settings(const std::string& data, const std::string& output) {
+    return "データファイル : " + data + "\n  追加ファイル : A.DAT\n  出力ファイル : " + output + "\n";
+}
+
+TEST(Faults, OutputThatCannotBeWritten) {
+    if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
+    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output; };
+    const Case cases[] = {
+        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT"},
+        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT"},
+        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT"},
+        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", small_data);
+        bench.put("RO.DAT", small_data);
+        bench.put("A.DAT", small_addition);
+        std::filesystem::create_directory(bench.file("ro"));
+        bench.put("ro/D.DAT", small_data);
+        chmod(bench.file("ro").c_str(), 0555);
+        chmod(bench.file("RO.DAT").c_str(), 0444);
+        const MergeOutcome o = run_unprivileged(bench, c.args);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end +
+                                 "出力ファイルが開けません:" + c.output + "\n" + merge_usage);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(bench.get(c.data_path), small_data);
+        EXPECT_EQ(files_in(bench.file("ro")), (FileMap{{"D.DAT", small_data}}));
+        EXPECT_EQ(o.files.size(), 4u);  // A.DAT D.DAT RO.DAT ro
+        EXPECT_TRUE(o.temp_left.empty());
+        chmod(bench.file("ro").c_str(), 0755);
+    }
+}
+
+TEST(Faults, InputThatCannotBeRead) {
+    struct Case { const char* name; std::vector<std::string> args; std::string tail; };
+    const std::string read_failure = "データが読み込めません\n";
+    const Case cases[] = {
+        {"addition file", {"D.DAT", "MEM.DAT"}, read_failure},
+        {"data file", {"-fMEM.DAT", "A.DAT"}, read_failure},
+        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB\n" + merge_usage},
+        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB\n" + merge_usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", small_data);
+        bench.put("A.DAT", small_addition);
+        std::filesystem::create_directory(bench.file("SUB"));
+        // Reading a process's own memory from its start fails with an I/O error.
+        std::filesystem::create_symlink("/proc/self/mem", bench.file("MEM.DAT"));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_TRUE(o.run.out.ends_with(c.tail)) << o.run.out;
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(bench.get("D.DAT"), small_data);
+        EXPECT_EQ(bench.get("A.DAT"), small_addition);
+        EXPECT_EQ(o.files.size(), 4u);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
+TEST(Faults, DiskFullDuringThePasses) {
+    // TEMP on a small disk that fills at different stages: the copy of the data
+    // file, the copy of the addition, the staging file and the entry store.
+    const std::size_t data = large().data.size(), addition = large().addition.size();
+    struct Case { const char* stage; std::size_t size; bool fits; };
+    const Case cases[] = {
+        {"data copy", data / 2, false},
+        {"addition copy", data + addition / 2, false},
+        {"staging file and entry store", (data + addition) * 3 / 2, false},
+        {"room enough", 64u << 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        MergeBench bench;
+        const std::string temp = std::filesystem::path(bench.temp()).parent_path() / "small";
+        Tmpfs disk(temp, c.size);
+        if (!disk.mounted()) GTEST_SKIP() << "needs permission to mount a tmpfs";
+        bench.put("D.DAT", large().data);
+        bench.put("A.DAT", large().addition);
+        const MergeOutcome o = bench.run(merge_args, {"TEMP=" + temp});
+        if (c.fits) {
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(bench.get("D.DAT"), reference().merged);
+        } else {
+            EXPECT_EQ(o.run.status, 1);
+            EXPECT_TRUE(o.run.out.ends_with("データが書き込めません\n"));
+            EXPECT_EQ(o.run.out.find("ファイルに書き込みます"), std::string::npos);
+            EXPECT_EQ(bench.get("D.DAT"), large().data);
+        }
+        EXPECT_TRUE(files_in(temp).empty());
+        EXPECT_EQ(o.files.size(), 2u);
+    }
+}
+
+TEST(Faults, DiskFullDuringTheFinalWrite) {
+    MergeBench bench;
+    Tmpfs disk(bench.file("disk"), 64 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << "needs permission to mount a tmpfs";
+    // 48 KB of data on a 64 KB disk: the new version can't be written beside it.
+    std::string data = "@A\n";
+    for (int n = 0; n < 4000; ++n) data += std::to_string(10000 + n) + ",予定\n";
+    data = dos(data);
+    bench.put("disk/D.DAT", data);
+    bench.put("A.DAT", small_addition);
+    const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
+    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\nデータが書き込めません\n")) << o.run.out;
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(files_in(bench.file("disk")), (FileMap{{"D.DAT", data}}));
+    EXPECT_TRUE(o.temp_left.empty());
+}
+
+TEST(Faults, DeviceOutputThatFails) {
+    MergeBench bench;
+    bench.put("D.DAT", small_data);
+    bench.put("A.DAT", small_addition);
+    const MergeOutcome o = bench.run({"D.DAT", "A.DAT", "-o/dev/full"});
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end + "データが書き込めません\n");
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(bench.get("D.DAT"), small_data);
+    EXPECT_TRUE(o.temp_left.empty());
+}
+
+TEST(SafeRewrite, LinkedDataFileKeepsLinkAndMode) {
+    MergeBench bench;
+    std::filesystem::create_directory(bench.file("real"));
+    bench.put("real/D.DAT", small_data);
+    chmod(bench.file("real/D.DAT").c_str(), 0600);
+    std::filesystem::create_symlink("real/D.DAT", bench.file("D.DAT"));
+    bench.put("A.DAT", small_addition);
+    const MergeOutcome o = bench.run(merge_args);
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(bench.file("D.DAT")));
+    EXPECT_EQ(bench.get("real/D.DAT"), dos("\n@A\n\n1\n2\n"));
+    struct stat info;
+    ASSERT_EQ(stat(bench.file("real/D.DAT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(files_in(bench.file("real")).size(), 1u);
+}
+
+}  // namespace

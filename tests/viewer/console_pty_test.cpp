@@ -1,0 +1,376 @@
+// The pager's console for real: kalvio in a pseudo-terminal, the console object on
+// a terminal of its own, and the fallback without a terminal.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "util/run_program.h"
+#include "util/text.h"
+#include "viewer/console_posix.h"
+
+using namespace kalvio::testing;
+
+namespace {
+
+// Generous: a loaded machine must not turn a slow run into a failure. (<chrono>
+// can't be compiled with the CP932 execution character set.)
+constexpr double patience_seconds = 20;
+
+double seconds_now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
+const std::string title = "\x1b[33m==== \x1b[37m" + banner + "\x1b[33m " + std::string(39, '=') + "\x1b[m";
+const std::string prompt = "\x1b[35;7m キーをおしてね☆ \x1b[m";
+const std::string erase = "\r                  \r";
+const std::string abort_line = "\x1b[33m中止しちゃいます。\x1b[m";
+const std::string failure_line = "none.dat が開けないよぉ。";
+
+std::size_t count_of(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A child process whose controlling terminal is a fresh pseudo-terminal. The test
+// keeps the terminal's own side open, so its settings can be read after the child
+// has gone.
+class PtyChild {
+public:
+    explicit PtyChild(const std::function<void()>& body) {
+        winsize size{24, 80, 0, 0};
+        if (openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+        tcgetattr(terminal_, &before_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(master_);
+            setsid();
+            ioctl(terminal_, TIOCSCTTY, 0);
+            dup2(terminal_, 0);
+            dup2(terminal_, 1);
+            dup2(terminal_, 2);
+            if (terminal_ > 2) close(terminal_);
+            body();
+            _exit(0);
+        }
+    }
+    ~PtyChild() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(terminal_);
+    }
+
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }
+    const termios& settings_before() const { return before_; }
+    termios settings_now() const {
+        termios now{};
+        tcgetattr(terminal_, &now);
+        return now;
+    }
+
+    // Reads what the child writes until `needle` has appeared `times` times.
+    bool read_until(const std::string& needle, std::size_t times = 1) {
+        const double give_up = seconds_now() + patience_seconds;
+        while (count_of(output_, needle) < times) {
+            if (seconds_now() > give_up) return false;
+            read_some(100);
+        }
+        return true;
+    }
+
+    // Waits until the child's terminal reads keys without echo, one at a time.
+    bool wait_for_key_mode() {
+        const double give_up = seconds_now() + patience_seconds;
+        for (;;) {
+            const termios now = settings_now();
+            if (!(now.c_lflag & ICANON) && !(now.c_lflag & ECHO)) return true;
+            if (seconds_now() > give_up) return false;
+            read_some(5);
+        }
+    }
+
+    void send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+    // Waits for the child to end, reading what it still writes; its wait status.
+    int finish() {
+        const double give_up = seconds_now() + patience_seconds;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (seconds_now() > give_up) return -1;
+            read_some(20);
+        }
+        reaped_ = true;
+        while (read_some(50)) {
+        }
+        return status;
+    }
+
+private:
+    bool read_some(int timeout_ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
+        char buf[4096];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;
+        output_.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int master_ = -1, terminal_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    termios before_{};
+    std::string output_;
+};
+
+// kalvio with a page of one line, so the title line brings the prompt; its data
+// file is missing, so a listing that goes on ends with the open failure.
+std::function<void()> kalvio_paging_at_title(const std::string& dir, const char* locale = "LC_ALL=C") {
+    return [dir, locale] {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const std::string program = kalvio_binary();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-m1"),
+                        const_cast<char*>("none.dat"), nullptr};
+        char* envp[] = {const_cast<char*>(locale), const_cast<char*>("TZ=JST-9"), nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    };
+}
+
+}  // namespace
+
+TEST(TerminalPager, KeysAtThePrompt) {
+    struct Case { const char* name; std::string key; bool ends; };
+    const Case cases[] = {
+        {"q", "q", true},
+        {"Q", "Q", true},
+        {"lone ESC", "\x1b", true},
+        {"space", " ", false},
+        {"Enter", "\r", false},
+        {"x", "x", false},
+        {"cursor up", "\x1b[A", false},
+        {"F5", "\x1b[15~", false},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child(kalvio_paging_at_title(dir.path()));
+        ASSERT_TRUE(child.read_until(prompt)) << child.output();
+        // The title line is on the screen before the prompt, and nothing else.
+        EXPECT_EQ(child.output(), title + "\r\n" + prompt);
+        ASSERT_TRUE(child.wait_for_key_mode());
+        child.send(c.key);
+        const int status = child.finish();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        // Nothing echoed; the prompt row blanked and used by the next line.
+        EXPECT_EQ(child.output(), title + "\r\n" + prompt + erase + (c.ends ? abort_line : failure_line) + "\r\n");
+        EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
+    }
+}
+
+TEST(TerminalPager, PagesOfAListing) {
+    ScratchDir dir;
+    std::string schedule = "@Aweekly\r\n";
+    for (const char* day : {"日", "月", "火", "水", "木", "金", "土"}) {
+        for (int i = 1; i <= 5; ++i) schedule += std::string("*") + day + "/,entry " + std::to_string(i) + "\r\n";
+    }
+    dir.write("week.dat", schedule);
+    PtyChild child([&dir] {
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        const std::string program = kalvio_binary();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-m5"),
+                        const_cast<char*>("week.dat"), nullptr};
+        char* envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TZ=JST-9"), nullptr};
+        execve(program.c_str(), argv, envp);
+        _exit(127);
+    });
+    // A cursor key's whole sequence answers one prompt: were its rest left over, it
+    // would answer the next ones, and the 'q' would meet a later prompt.
+    const std::string keys[] = {" ", "\x1b[A", "q"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        ASSERT_TRUE(child.read_until(prompt, i + 1)) << child.output();
+        ASSERT_TRUE(child.wait_for_key_mode());
+        ASSERT_EQ(count_of(child.output(), prompt), i + 1);
+        child.send(keys[i]);
+    }
+    const int status = child.finish();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(count_of(child.output(), prompt), 3u);
+    EXPECT_EQ(count_of(child.output(), prompt + erase), 3u);
+    EXPECT_TRUE(child.output().ends_with(erase + abort_line + "\r\n")) << child.output();
+    // Five lines between prompts: the title line and four of the first day.
+    const auto first = child.output().find(prompt);
+    EXPECT_EQ(count_of(child.output().substr(0, first), "\r\n"), 5u);
+    EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
+}
+
+TEST(TerminalPager, SignalsAtThePromptLeaveTheTerminalAsItWas) {
+    struct Case { const char* name; int signal; std::string typed; };
+    const Case cases[] = {
+        {"Ctrl-C typed", SIGINT, "\x03"},
+        {"SIGTERM", SIGTERM, ""},
+        {"SIGHUP", SIGHUP, ""},
+        {"SIGINT", SIGINT, ""},
+        {"Ctrl-\\ typed", SIGQUIT, "\x1c"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child(kalvio_paging_at_title(dir.path()));
+        ASSERT_TRUE(child.read_until(prompt));
+        ASSERT_TRUE(child.wait_for_key_mode());
+        if (c.typed.empty()) {
+            kill(child.pid(), c.signal);
+        } else {
+            child.send(c.typed);
+        }
+        const int status = child.finish();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
+    }
+}
+
+TEST(TerminalPager, PromptAndTitleInAUtf8Locale) {
+    ScratchDir dir;
+    PtyChild child(kalvio_paging_at_title(dir.path(), "LC_ALL=C.UTF-8"));
+    const std::string utf8_prompt = utf8(u8"\x1b[35;7m キーをおしてね☆ \x1b[m");
+    ASSERT_TRUE(child.read_until(utf8_prompt)) << child.output();
+    EXPECT_EQ(child.output(),
+              utf8(u8"\x1b[33m==== \x1b[37mぽこのカルビオ Kalvio Version 0.75\x1b[33m ") + std::string(39, '=') +
+                  "\x1b[m\r\n" + utf8_prompt);
+    ASSERT_TRUE(child.wait_for_key_mode());
+    child.send("q");
+    child.finish();
+    EXPECT_TRUE(child.output().ends_with(utf8(u8"\x1b[33m中止しちゃいます。\x1b[m\r\n"))) << child.output();
+}
+
+namespace {
+
+// Reads keys through the console object on a terminal of the child's own and
+// reports each over a pipe, as a decimal number per line.
+struct KeyReport {
+    int pipe_fds[2];
+    KeyReport() { if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe"); }
+    ~KeyReport() { close(pipe_fds[0]); close(pipe_fds[1]); }
+    std::function<void()> reader(int keys) {
+        return [this, keys] {
+            kalvio::PosixConsole console(false);
+            for (int i = 0; i < keys; ++i) {
+                const std::string line = std::to_string(console.read_key()) + "\n";
+                if (write(pipe_fds[1], line.data(), line.size()) < 0) _exit(1);
+            }
+        };
+    }
+    int next_key() {
+        std::string line;
+        char ch;
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0 && read(pipe_fds[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        return line.empty() ? -999 : std::stoi(line);
+    }
+};
+
+}  // namespace
+
+TEST(TerminalConsole, EscapeSequencesAreOneKeyAndLeaveNothingBehind) {
+    struct Case { const char* name; std::string first; int first_key; };
+    const Case cases[] = {
+        {"cursor up", "\x1b[A", kalvio::Console::other_key},
+        {"function key", "\x1b[15~", kalvio::Console::other_key},
+        {"lone ESC", "\x1b", 0x1b},
+        {"plain key", "a", 'a'},
+        {"byte above 7Fh", "\x82", 0x82},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyReport report;
+        PtyChild child(report.reader(2));
+        ASSERT_TRUE(child.wait_for_key_mode());
+        child.send(c.first);
+        EXPECT_EQ(report.next_key(), c.first_key);
+        ASSERT_TRUE(child.wait_for_key_mode());
+        child.send("x");
+        EXPECT_EQ(report.next_key(), 'x');
+        EXPECT_EQ(WEXITSTATUS(child.finish()), 0);
+        EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
+        EXPECT_EQ(child.output(), "");  // no echo
+    }
+}
+
+TEST(NoTerminal, PromptOnStandardErrorAndKeysFromStandardInput) {
+    struct Case { const char* name; std::string stdin_bytes; bool ends; };
+    const Case cases[] = {
+        {"q", "q", true},
+        {"ESC, whatever follows", "\x1b[A", true},
+        {"space", " ", false},
+        {"input at its end", "", false},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRequest request;
+        request.program = kalvio_binary();
+        request.args = {"-m1", "none.dat"};
+        request.env = {"LC_ALL=C", "TZ=JST-9"};
+        request.cwd = dir.path();
+        request.stdin_bytes = c.stdin_bytes;
+        RunResult r = run_program(request);
+        EXPECT_EQ(r.out, title + "\n" + (c.ends ? abort_line : failure_line) + "\n");
+        EXPECT_EQ(r.err, prompt + erase);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(NoTerminal, PromptFallsBetweenTheSameLinesWhenStreamsMeet) {
+    ScratchDir dir;
+    RunRequest request;
+    request.program = "/bin/sh";
+    request.args = {"-c", "exec \"$0\" -m1 none.dat 2>&1", kalvio_binary()};
+    request.env = {"LC_ALL=C", "TZ=JST-9"};
+    request.cwd = dir.path();
+    request.stdin_bytes = " ";
+    RunResult r = run_program(request);
+    EXPECT_EQ(r.out, title + "\n" + prompt + erase + failure_line + "\n");
+}
+
+TEST(NoTerminal, PromptConvertedInAUtf8Locale) {
+    ScratchDir dir;
+    RunRequest request;
+    request.program = kalvio_binary();
+    request.args = {"-m1", "-c", "none.dat"};
+    request.env = {"LC_ALL=C.UTF-8"};
+    request.cwd = dir.path();
+    request.stdin_bytes = "q";
+    RunResult r = run_program(request);
+    EXPECT_EQ(r.err, utf8(u8" キーをおしてね☆ ") + erase);
+    EXPECT_EQ(r.out, utf8(u8"==== ぽこのカルビオ Kalvio Version 0.75 ") + std::string(39, '=') + "\n" +
+                         utf8(u8"中止しちゃいます。\n"));
+}

@@ -1,0 +1,250 @@
+// Whole runs of the built kalvio: the title line, the usage screen, the open
+// failure, the default data path and the output in a UTF-8 locale.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <iconv.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "util/run_program.h"
+#include "util/text.h"
+
+using namespace kalvio::testing;
+
+namespace {
+
+const std::string frame = "\x1b[33m";
+const std::string text_color = "\x1b[37m";
+const std::string reset = "\x1b[m";
+const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
+const std::string owner_dropped = "のカルビオ Kalvio Version 0.75";  // "ぽこ" gives way to a user name
+const std::string open_failure = " が開けないよぉ。\n";
+
+std::string title_line(const std::string& title, std::size_t equals) {
+    return frame + "==== " + text_color + title + frame + " " + std::string(equals, '=') + reset + "\n";
+}
+
+// The usage screen, line by line as the user sees it; line 1 in colour.
+std::string usage_screen(const std::string& page_size, const std::string& path, bool colors = true) {
+    const std::vector<std::string> lines = {
+        (colors ? text_color : "") + banner + (colors ? reset : ""),
+        "Linux 版: Kalvio プロジェクト",
+        "最近の予定を表示します。",
+        "    使い方: Kalvio [オプション] [予定データファイル]",
+        "オプション:  -? -h  使い方を表示",
+        "             -m[行数]  more行数   0:OFF  1～:その行数でキー入力待ち",
+        "             -ml       moreをラベルごとにしない",
+        "             -d<MM>/<DD>  月日仮設定",
+        "             -t<昨日><今日><明日> 0:表示しない",
+        "                                  1:その日の予定のみ表示",
+        "                                  2:その日（曜日）の番組のみ表示",
+        "                                  3:すべての予定を表示",
+        "             -a<日数>  明日以降何日後まで表示するか",
+        "             -b<分>    番組何分前に「もうすぐ」を表示するか",
+        "             -o  放送時間が過ぎた番組も表示する",
+        "             -c  ESCカラーを使用しない",
+        "             -u  PC98以外用カラー設定",
+        "             -l  ラベル表示をしない",
+        "             -n<LABEL>[<LABEL>...]  そのラベルのついた項目は表示しない",
+        "             -e  環境変数を参照しない",
+        "デフォルト: Kalvio -t133 -m" + page_size + " -a1 -b5 " + path,
+        "",
+    };
+    std::string screen;
+    for (const auto& line : lines) screen += line + "\n";
+    return screen;
+}
+
+struct Kalvio {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string cwd;
+    std::string locale = "C";
+};
+
+RunResult run(const Kalvio& k) {
+    RunRequest request;
+    request.program = kalvio_binary();
+    request.args = k.args;
+    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin"};
+    request.env.insert(request.env.end(), k.env.begin(), k.env.end());
+    request.cwd = k.cwd;
+    return run_program(request);
+}
+
+std::string program_dir() {
+    return std::filesystem::path(kalvio_binary()).parent_path().string() + "/";
+}
+
+}  // namespace
+
+TEST(TitleLine, ExactBytesBeforeTheOpenFailure) {
+    struct Case { std::vector<std::string> args; std::vector<std::string> env; std::string title_line; };
+    const std::string long_name(200, 'n');
+    const Case cases[] = {
+        {{"none.dat"}, {}, title_line(banner, 39)},
+        {{"none.dat"}, {"USER=TARO"}, title_line("TA" + owner_dropped, 41)},
+        {{"none.dat"}, {"KVUSER=TARO", "USER=HANAKO"}, title_line("TARO" + owner_dropped, 39)},
+        {{"none.dat"}, {"USER=\x1b[31mTARO"}, title_line("\x1b[31mTA" + owner_dropped, 36)},
+        {{"none.dat"}, {"USER="}, title_line(owner_dropped, 43)},
+        {{"none.dat"}, {"KVUSER=" + std::string(42, 'k')}, title_line(std::string(42, 'k') + owner_dropped, 1)},
+        {{"none.dat"}, {"KVUSER=" + std::string(43, 'k')}, title_line(std::string(43, 'k') + owner_dropped, 0)},
+        {{"none.dat"}, {"KVUSER=" + long_name}, title_line(long_name + owner_dropped, 0)},
+        {{"-e", "none.dat"}, {"KVUSER=TARO"}, title_line(banner, 39)},
+        {{"-c", "none.dat"}, {}, "==== " + banner + " " + std::string(39, '=') + "\n"},
+        {{"-u", "-c", "none.dat"}, {"USER=TARO"}, "==== TA" + owner_dropped + " " + std::string(41, '=') + "\n"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title_line);
+        RunResult r = run({c.args, c.env, dir.path()});
+        EXPECT_EQ(r.out, c.title_line + "none.dat" + open_failure);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(TitleLine, FirstLineOfAListing) {
+    ScratchDir dir;
+    dir.write("KALVIO.DAT", "");
+    RunResult r = run({{"-t000", "KALVIO.DAT"}, {}, dir.path()});
+    EXPECT_EQ(r.out.substr(0, title_line(banner, 39).size()), title_line(banner, 39));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(OpenFailure, MissingOrDirectoryOrUnreadable) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("folder"));
+    dir.write("locked.dat", "12/20,x\n");
+    chmod(dir.file("locked.dat").c_str(), 0);
+    chmod(dir.path().c_str(), 0755);
+    const std::string title = "==== " + banner + " " + std::string(39, '=') + "\n";
+    for (const std::string path : {"missing.dat", "folder", "folder/", "locked.dat"}) {
+        SCOPED_TRACE(path);
+        RunRequest request;
+        request.program = kalvio_binary();
+        request.args = {"-c", path};
+        request.env = {"LC_ALL=C", "TZ=JST-9"};
+        request.cwd = dir.path();
+        if (path == "locked.dat" && geteuid() == 0) {
+            // root reads every file: run as nobody to meet one that can't be read.
+            request.args.insert(request.args.begin(),
+                                {"--reuid=65534", "--regid=65534", "--clear-groups", kalvio_binary()});
+            request.program = "/usr/bin/setpriv";
+        }
+        RunResult r = run_program(request);
+        EXPECT_EQ(r.out, title + path + open_failure);
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(UsageScreen, ExactBytes) {
+    struct Case { std::vector<std::string> args; std::string screen; };
+    const std::string default_path = program_dir() + "KALVIO.DAT";
+    const Case cases[] = {
+        {{"-m10", "my.dat", "-h"}, usage_screen("10", "my.dat")},
+        {{"-h"}, usage_screen("23", default_path)},
+        {{"/?"}, usage_screen("23", default_path)},
+        {{"-c", "-?", "-m10"}, usage_screen("23", default_path, false)},
+        {{"-x"}, usage_screen("23", default_path)},
+        {{"-H"}, usage_screen("23", default_path)},
+        {{"-"}, usage_screen("23", default_path)},
+        {{"-d12"}, usage_screen("23", default_path)},
+        {{"-m5", "/h"}, usage_screen("5", default_path)},
+        {{"-m-32768", "-h"}, usage_screen("-32768", default_path)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        RunResult r = run({c.args, {}, ""});
+        EXPECT_EQ(r.out, c.screen);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(DefaultDataPath, FromTheProgramsOwnPath) {
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(kalvio_binary().c_str(), real), nullptr);
+    const std::string real_dir = std::filesystem::path(real).parent_path().string() + "/";
+    struct Case { std::string argv0; std::string path; };
+    const Case cases[] = {
+        {"", "KALVIO.DAT"},
+        {"kalvio", real_dir + "KALVIO.DAT"},  // found through PATH: the system knows where
+        {"some/dir/kalvio", "some/dir/KALVIO.DAT"},
+        {"./kalvio", "./KALVIO.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv0);
+        RunRequest request;
+        request.program = kalvio_binary();
+        request.argv0 = c.argv0;
+        request.args = {"-h"};
+        request.env = {"LC_ALL=C"};
+        RunResult r = run_program(request);
+        EXPECT_EQ(r.out, usage_screen("23", c.path));
+    }
+}
+
+TEST(DefaultDataPath, TheFileBesideTheProgramIsRead) {
+    ScratchDir dir;
+    dir.write("KALVIO.DAT", "");
+    std::filesystem::create_symlink(kalvio_binary(), dir.file("kalvio"));
+    RunRequest request;
+    request.program = dir.file("kalvio");
+    request.args = {"-c", "-t000"};
+    request.env = {"LC_ALL=C", "TZ=JST-9"};
+    RunResult r = run_program(request);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::filesystem::remove(dir.file("KALVIO.DAT"));
+    r = run_program(request);
+    EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n" + dir.file("KALVIO.DAT") + open_failure);
+    EXPECT_EQ(r.status, 1);
+}
+
+namespace {
+
+std::string cp932_to_utf8(const std::string& in) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(in.size() * 3 + 16, '\0');
+    char* in_p = const_cast<char*>(in.data());
+    char* out_p = out.data();
+    std::size_t in_left = in.size(), out_left = out.size();
+    EXPECT_NE(iconv(cd, &in_p, &in_left, &out_p, &out_left), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+bool valid_utf8(const std::string& s) {
+    iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+    std::string out(s.size() * 4 + 16, '\0');
+    char* in_p = const_cast<char*>(s.data());
+    char* out_p = out.data();
+    std::size_t in_left = s.size(), out_left = out.size();
+    const bool ok = iconv(cd, &in_p, &in_left, &out_p, &out_left) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    return ok && in_left == 0;
+}
+
+}  // namespace
+
+TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
+    ScratchDir dir;
+    const std::vector<std::vector<std::string>> runs = {{"none.dat"}, {"-m10", "my.dat", "-h"}, {"-c", "-h"}};
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        RunResult in_c = run({args, {"USER=TARO"}, dir.path(), "C"});
+        RunResult in_utf8 = run({args, {"USER=TARO"}, dir.path(), "C.UTF-8"});
+        EXPECT_TRUE(valid_utf8(in_utf8.out));
+        EXPECT_EQ(in_utf8.out, cp932_to_utf8(in_c.out));
+        EXPECT_EQ(in_utf8.status, in_c.status);
+    }
+    RunResult r = run({{"none.dat"}, {}, dir.path(), "C.UTF-8"});
+    EXPECT_NE(r.out.find(utf8(u8"ぽこのカルビオ Kalvio Version 0.75")), std::string::npos);
+    EXPECT_NE(r.out.find(utf8(u8"none.dat が開けないよぉ。\n")), std::string::npos);
+}
