@@ -30,7 +30,8 @@ bool write_line(MergeRun& run, std::string_view text) {
         return false;
     }
     std::FILE* file = run.file_slots[2].file;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+    // An empty view may hold no pointer at all, which fwrite must not be given.
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
         run.failure = Failure::write;
         return false;
@@ -45,7 +46,9 @@ bool rewind_slot(MergeRun& run, int slot) {
     return false;
 }
 
-void say(MergeRun& run, std::string_view text) { std::fwrite(text.data(), 1, text.size(), run.out); }
+void say(MergeRun& run, std::string_view text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
+}
 
 bool take_arguments(const std::vector<std::string>& args, MergeOptions& options) {
     for (const std::string& arg : args) {
