@@ -15,4 +15,12 @@ std::FILE* open_for_reading(const std::string& path) {
     return file;
 }
 
+bool is_option_argument(const std::string& arg) {
+    if (arg.empty()) return false;
+    if (arg[0] == '-') return true;
+    struct stat info;
+    // A lone '/' stays the bare prefix it always was.
+    return arg[0] == '/' && (arg.size() == 1 || lstat(arg.c_str(), &info) != 0);
+}
+
 }  // namespace kalvio

@@ -16,19 +16,38 @@ bool LineReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
+    if (decoder_) return fill_decoded();
     // One spare byte stays free so a final line without a line feed can be terminated.
     if (buf_.size() < end_ + chunk_size + 1) buf_.resize(end_ + chunk_size + 1);
-    std::size_t got = std::fread(buf_.data() + end_, 1, chunk_size, file_);
+    const std::size_t got = read_chunk(buf_.data() + end_);
+    end_ += got;
+    return got > 0;
+}
+
+std::size_t LineReader::read_chunk(char* into) {
+    std::size_t got = std::fread(into, 1, chunk_size, file_);
     if (got < chunk_size) {
         if (std::ferror(file_)) failed_ = true;
         at_end_ = true;
     }
-    if (const void* mark = std::memchr(buf_.data() + end_, end_of_file_mark, got)) {
-        got = static_cast<std::size_t>(static_cast<const char*>(mark) - (buf_.data() + end_));
+    if (const void* mark = std::memchr(into, end_of_file_mark, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(mark) - into);
         at_end_ = true;
     }
-    end_ += got;
-    return got > 0;
+    return got;
+}
+
+// The decoder sees each read whole, so a file taken as it is pays nothing per line.
+bool LineReader::fill_decoded() {
+    if (raw_.size() < chunk_size) raw_.resize(chunk_size);
+    const std::size_t got = read_chunk(raw_.data());
+    buf_.resize(end_);
+    decoder_->decode(std::string_view(raw_.data(), got), buf_);
+    if (at_end_) decoder_->finish(buf_);
+    const std::size_t added = buf_.size() - end_;
+    end_ = buf_.size();
+    buf_.push_back('\0');  // the spare byte
+    return added > 0 || !at_end_;
 }
 
 LineReader::Status LineReader::next(std::string_view& line) {
@@ -71,6 +90,7 @@ bool LineReader::rewind() {
     begin_ = end_ = 0;
     at_end_ = failed_ = false;
     std::clearerr(file_);
+    if (decoder_) decoder_->restart();
     return std::fseek(file_, 0, SEEK_SET) == 0;
 }
 

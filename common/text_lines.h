@@ -9,6 +9,16 @@
 
 namespace kalvio {
 
+// Turns the bytes of a file into the text a LineReader splits into lines, one read
+// at a time (the 1Ah end already applied); a read may end inside a character.
+class TextDecoder {
+public:
+    virtual ~TextDecoder() = default;
+    virtual void decode(std::string_view bytes, std::string& out) = 0;  // appends
+    virtual void finish(std::string& out) = 0;  // at the file's end: what is still held
+    virtual void restart() = 0;                 // the file is back at its start
+};
+
 class LineReader {
 public:
     enum class Status { line, end, error };
@@ -25,8 +35,14 @@ public:
 
     std::FILE* file() const { return file_; }
 
+    // Lines are split from what `decoder` makes of the bytes; nullptr (the default)
+    // takes the bytes as they are. Set before the first line is read.
+    void decode_with(TextDecoder* decoder) { decoder_ = decoder; }
+
 private:
     bool fill();  // reads more bytes after the kept ones; false at end or error
+    std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
+    bool fill_decoded();
 
     std::FILE* file_;
     std::string buf_;
@@ -34,6 +50,8 @@ private:
     std::size_t end_ = 0;    // one past the last valid byte
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
+    TextDecoder* decoder_ = nullptr;
+    std::string raw_;  // the bytes of one read, while a decoder is set
 };
 
 }  // namespace kalvio

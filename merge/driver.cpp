@@ -52,7 +52,7 @@ void say(MergeRun& run, std::string_view text) {
 
 bool take_arguments(const std::vector<std::string>& args, MergeOptions& options) {
     for (const std::string& arg : args) {
-        if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+        if (is_option_argument(arg)) {
             char letter = arg.size() > 1 ? arg[1] : '\0';
             if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
             const std::string rest = arg.size() > 2 ? arg.substr(2) : std::string();

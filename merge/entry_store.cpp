@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "merge/files_posix.h"
+
 namespace kalvio {
 
 namespace {
@@ -26,8 +28,7 @@ bool EntryStore::write_entry(int n, std::string_view text) {
         // Zero the whole record so no byte of an earlier entry survives in it.
         record_.assign(size, '\0');
         std::memcpy(record_.data(), text.data(), text.size());
-        if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-        if (std::fwrite(record_.data(), 1, size, file_) != size) return false;
+        if (!write_at(file_, offset, record_.data(), size)) return false;
         offset_[n] = offset;
         length_[n] = text.size();
     }
@@ -43,8 +44,7 @@ bool EntryStore::read_entry(int n, std::string& buf, std::string_view& text) {
     }
     const std::uint64_t size = blocks_for(length_[n]);
     buf.resize(size);
-    if (fseeko(file_, static_cast<off_t>(offset_[n]), SEEK_SET) != 0) return false;
-    if (std::fread(buf.data(), 1, size, file_) != size) return false;
+    if (!read_at(file_, offset_[n], buf.data(), size)) return false;
     text = std::string_view(buf.data(), length_[n]);
     return true;
 }

@@ -23,6 +23,32 @@ std::string executable_path() {
     }
 }
 
+bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size) {
+    const int fd = fileno(file);
+    while (size > 0) {
+        const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+bool write_at(std::FILE* file, std::uint64_t offset, const char* bytes, std::size_t size) {
+    const int fd = fileno(file);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 std::string make_private_dir(const std::string& temp_dir) {
     std::string path = temp_dir + "kvmerge-XXXXXX";
     if (!mkdtemp(path.data())) return {};

@@ -3,6 +3,7 @@
 // must not leave temporary files behind.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,11 @@ namespace kalvio {
 
 // The running executable's path as the system reports it; empty if it can't say.
 std::string executable_path();
+
+// Reads or writes exactly `size` bytes at `offset` of an open file, past stdio's
+// buffer (one system call, no seek); false on any failure or a short read.
+bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size);
+bool write_at(std::FILE* file, std::uint64_t offset, const char* bytes, std::size_t size);
 
 // Makes a new directory of mode 0700 under `temp_dir` (which ends with '/') for
 // this run alone; its path without a trailing '/', or empty on failure.

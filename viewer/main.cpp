@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     int status;
     {
         kalvio::PosixConsole console(utf8);
-        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console);
+        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8);
     }
     if (out != stdout) std::fclose(out);
     std::fflush(stdout);

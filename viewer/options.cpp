@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/encoding.h"
+#include "common/input_posix.h"
 #include "common/sjis.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -70,7 +72,7 @@ bool take_no_labels(ViewerRun& run, const char*) {
 }
 
 bool take_hidden_labels(ViewerRun& run, const char* rest) {
-    run.options.hidden_labels = rest;
+    run.options.hidden_labels = locale_text(rest, run.options.utf8_locale);
     return true;
 }
 
@@ -144,7 +146,7 @@ void write_line(ViewerRun& run, const std::string& line) {
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args) {
     bool args_taken = false;
     for (const std::string& arg : args) {
-        if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) {
+        if (!is_option_argument(arg)) {
             run.options.data_path = arg;
             args_taken = true;
             continue;
@@ -188,13 +190,16 @@ void take_environment(ViewerRun& run, const EnvLookup& env) {
     // Only the exact word "law" turns the law's calendar on; anything else keeps the table.
     if (auto value = env(calendar_env_name)) run.options.law_calendar = *value == "law";
     for (int slot = 0; slot < 3; ++slot) {
-        if (auto value = env(status_env_names[slot])) run.status_words[slot] = cut_status_word(*value);
+        if (auto value = env(status_env_names[slot])) {
+            run.status_words[slot] = cut_status_word(locale_text(*value, run.options.utf8_locale));
+        }
     }
     for (int i = 0; i < 4; ++i) {
         auto value = env(user_env_names[i]);
         if (!value) continue;
+        const std::string name = locale_text(*value, run.options.utf8_locale);
         // KVUSER is the user's own choice for the title and is used whole.
-        run.title_text = i == 0 ? *value : cut_user_name(*value);
+        run.title_text = i == 0 ? name : cut_user_name(name);
         run.title_text += texts::banner.substr(owner_part_size);
         return;
     }

@@ -1,6 +1,9 @@
 // The viewer's start-up sequence and the one way out of a run.
 #include "viewer/viewer.h"
 
+#include <optional>
+
+#include "common/encoding.h"
 #include "common/input_posix.h"
 #include "common/text_lines.h"
 #include "viewer/day_loop.h"
@@ -10,6 +13,19 @@
 namespace kalvio {
 
 namespace {
+
+// How the data file is read, decided once per run: nullopt takes its bytes as CP932.
+// A pipe can't be examined and then read again, so there the mark alone tells.
+std::optional<Utf8Input::Mode> data_file_decoding(std::FILE* file) {
+    TextKind kind = TextKind::cp932;
+    switch (scan_text_kind(file, kind)) {
+    case ScanOutcome::not_seekable: return Utf8Input::Mode::convert_if_marked;
+    case ScanOutcome::read_error: return std::nullopt;  // the day loop meets the error itself
+    case ScanOutcome::done: break;
+    }
+    if (kind != TextKind::utf8) return std::nullopt;
+    return Utf8Input::Mode::convert;
+}
 
 // The run once its options are settled: title line, data file, listing. May
 // throw StopListing.
@@ -29,6 +45,8 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
         return 1;
     }
     LineReader lines(run.data_file);
+    std::optional<Utf8Input> utf8_input;
+    if (const auto mode = data_file_decoding(run.data_file)) lines.decode_with(&utf8_input.emplace(*mode));
     run.data_lines = &lines;
     run_day_loop(run);
     return 0;
@@ -37,8 +55,9 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
 }  // namespace
 
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console) {
+               std::FILE* out, Console& console, bool utf8_locale) {
     ViewerRun run(out, console);
+    run.options.utf8_locale = utf8_locale;
     run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);
     run.cursor.time = clock;
 

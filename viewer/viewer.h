@@ -12,8 +12,9 @@ namespace kalvio {
 
 struct Console;
 
-// args[0] is the program's own path as main resolved it. Returns the exit status.
+// args[0] is the program's own path as main resolved it; utf8_locale tells that the
+// environment and the -n list are written in UTF-8. Returns the exit status.
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console);
+               std::FILE* out, Console& console, bool utf8_locale = false);
 
 }  // namespace kalvio

@@ -28,6 +28,7 @@ struct ViewerOptions {
     std::string hidden_labels;                // -n
     bool no_env = false;                      // -e
     bool law_calendar = false;                // KVCALENDAR=law: holidays of the law in force
+    bool utf8_locale = false;                 // environment values and -n are UTF-8 text
 };
 
 struct DayCursor {

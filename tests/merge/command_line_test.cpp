@@ -166,3 +166,18 @@ TEST(CommandLine, MessagesFollowTheLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files named from the root: an existing path beginning with '/' is no option.
+TEST(CommandLine, AbsolutePathsNameFiles) {
+    MergeBench bench;
+    bench.put("A.DAT", dos("@aone\n2\n"));
+    bench.put("B.DAT", dos("@aone\n1\n"));
+    const MergeOutcome o = bench.run({bench.file("A.DAT"), bench.file("B.DAT")});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_EQ(bench.get("A.DAT"), dos("\n@aone\n\n1\n2\n"));
+    EXPECT_EQ(bench.get("B.DAT"), dos("@aone\n1\n"));
+}
+
+}  // namespace
