@@ -30,7 +30,6 @@ bool write_line(MergeRun& run, std::string_view text) {
         return false;
     }
     std::FILE* file = run.file_slots[2].file;
-    // An empty view may hold no pointer at all, which fwrite must not be given.
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
         run.failure = Failure::write;
@@ -167,7 +166,9 @@ bool open_output_slot(MergeRun& run, int slot, const std::string& name, const ch
     return true;
 }
 
-void print_settings(MergeRun& run) {
+// Prints the files the run works on, settling the null addition input of -s and
+// the default output on the way.
+void settle_file_names(MergeRun& run) {
     const MergeOptions& o = run.options;
     say(run, o.difference ? t::data_file1_label : t::data_file_label);
     say(run, o.data_path);
@@ -188,8 +189,8 @@ void print_settings(MergeRun& run) {
     if (o.sort_all) say(run, t::sorting_all);
 }
 
-// Steps 11 to 17: the temporary files and every pass, ending with the finished
-// text in staging_file and no file open.
+// Makes the temporary files and runs every pass, ending with the finished text
+// in staging_file and no file open.
 int build_staging(MergeRun& run) {
     run.private_dir = make_private_dir(run.temp_dir);
     if (run.private_dir.empty()) return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
@@ -231,7 +232,7 @@ int build_staging(MergeRun& run) {
     return 0;
 }
 
-// Step 18: the finished text replaces the output as a whole, or not at all.
+// The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
     if (!open_input(run, 0, run.temp_names[2], false)) return fail_open(run, t::kind_temporary, run.temp_names[2]);
@@ -272,7 +273,7 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
         say(run, t::difference_needs);
         return fail_write(run);
     }
-    print_settings(run);
+    settle_file_names(run);
 
     if (!open_input(run, 0, run.options.data_path, true)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {

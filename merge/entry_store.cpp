@@ -27,7 +27,7 @@ bool EntryStore::write_entry(int n, std::string_view text) {
         const std::uint64_t size = blocks_for(text.size());
         // Zero the whole record so no byte of an earlier entry survives in it.
         record_.assign(size, '\0');
-        std::memcpy(record_.data(), text.data(), text.size());
+        if (!text.empty()) std::memcpy(record_.data(), text.data(), text.size());
         if (!write_at(file_, offset, record_.data(), size)) return false;
         offset_[n] = offset;
         length_[n] = text.size();

@@ -190,8 +190,9 @@ bool Replacement::open(const std::string& output_path) {
         mode_ = usual_mode();
     }
     const std::string dir = directory_of(target_);
-    // An unnamed file leaves nothing behind if the program is killed while writing.
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // An unnamed file leaves nothing behind if the program is killed while writing;
+    // it gets its name through /proc at the end, so it needs /proc.
+    int fd = access("/proc/self/fd", X_OK) == 0 ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
     anonymous_ = fd >= 0;
     if (fd < 0) {
         std::string name = dir + "/." + base_of(target_) + ".XXXXXX";
