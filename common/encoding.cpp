@@ -83,10 +83,9 @@ TextKind TextKindScan::result() const {
     return multibyte_ ? TextKind::utf8 : TextKind::ascii;
 }
 
-ScanOutcome scan_text_kind(std::FILE* file, TextKind& kind) {
+ScanOutcome scan_file(std::FILE* file, TextKindScan& scan) {
     // A pipe can't be read twice; finding that out reads nothing.
     if (std::fseek(file, 0, SEEK_SET) != 0) return ScanOutcome::not_seekable;
-    TextKindScan scan;
     std::string chunk(scan_chunk, '\0');
     bool failed = false;
     while (!scan.settled()) {
@@ -101,7 +100,6 @@ ScanOutcome scan_text_kind(std::FILE* file, TextKind& kind) {
     }
     std::clearerr(file);
     if (std::fseek(file, 0, SEEK_SET) != 0 || failed) return ScanOutcome::read_error;
-    kind = scan.result();
     return ScanOutcome::done;
 }
 

@@ -34,6 +34,8 @@ public:
     bool settled() const { return marked_ || invalid_; }
     // Whether everything fed so far is valid UTF-8 (a mark included, which is).
     bool valid() const { return !invalid_ && need_ == 0; }
+    // Whether the text begins with the mark.
+    bool marked() const { return marked_; }
 
 private:
     std::uint64_t fed_ = 0;   // bytes so far
@@ -46,14 +48,15 @@ private:
 };
 
 enum class ScanOutcome {
-    done,          // `kind` is set; the file stands at its start again
+    done,          // `scan` holds the file; the file stands at its start again
     not_seekable,  // a pipe or the like: nothing was read
     read_error,    // reading or going back to the start failed
 };
 
 // Reads `file` from its start up to its end or its first 1Ah byte (where every
 // reader of the format stops), then sets it back to its start.
-ScanOutcome scan_text_kind(std::FILE* file, TextKind& kind);
+// Reading stops early once `scan` is settled.
+ScanOutcome scan_file(std::FILE* file, TextKindScan& scan);
 
 // True when every byte of `text` belongs to a valid UTF-8 sequence.
 bool is_valid_utf8(std::string_view text);

@@ -2,9 +2,9 @@
 
 namespace kalvio {
 
-int weekday_prefix(std::string_view text) {
+int weekday_prefix(std::string_view text, const std::array<std::string_view, 7>& names) {
     for (int d = 0; d < 7; ++d) {
-        if (text.starts_with(weekday_names[d])) return d;
+        if (text.starts_with(names[d])) return d;
     }
     return -1;
 }

@@ -1,6 +1,8 @@
 #include "merge/driver.h"
 
+#include "common/encoding.h"
 #include "common/input_posix.h"
+#include "merge/encoding.h"
 #include "merge/passes.h"
 #include "merge/texts.h"
 
@@ -232,12 +234,34 @@ int build_staging(MergeRun& run) {
     return 0;
 }
 
+// The data and addition files must share one encoding; false (message printed,
+// run.failure set when a file could not be read) when they don't.
+bool check_encodings(MergeRun& run) {
+    const EncodingCheck check = settle_encoding(run);
+    if (check == EncodingCheck::agreed) return true;
+    if (check == EncodingCheck::failed) return false;
+    const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
+    say(run, t::mixed_encodings);
+    say(run, t::utf8_file_label);
+    say(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
+    say(run, "\n");
+    say(run, t::cp932_file_label);
+    say(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
+    say(run, "\n");
+    return false;
+}
+
 // The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
     if (!open_input(run, 0, run.temp_names[2], false)) return fail_open(run, t::kind_temporary, run.temp_names[2]);
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
     run.file_slots[2].file = run.output.file();
+    // The data file's mark stays at the start of its rewritten text.
+    if (run.data_marked &&
+        std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
+        return fail_write(run);
+    }
     std::string_view line;
     for (;;) {
         const LineStatus status = read_line(run, 0, line);
@@ -281,6 +305,8 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     } else if (!open_input(run, 1, run.options.addition_path, true)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
+
+    if (!check_encodings(run)) return fail(run);
 
     run.temp_dir = temp_dir_from(env);
     say(run, t::making_temporaries);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ enum class Failure { none, write, read, entry_limit, interrupted };
 // One of file_slots: an open file, with a reader while the file is read.
 struct TextSlot {
     std::FILE* file = nullptr;
+    std::unique_ptr<TextDecoder> decoder;  // reads past a UTF-8 mark at the file's start
     std::optional<LineReader> reader;
     bool empty_input = false;  // the null addition input: reads as empty, no file behind it
 };
@@ -37,6 +39,8 @@ struct TextSlot {
 struct MergeRun {
     MergeOptions options;
     bool null_addition = false;  // addition_path is the null input, not a file named NUL
+    bool utf8 = false;           // the files are UTF-8: the sort key finds UTF-8 weekday names
+    bool data_marked = false;    // the data file begins with the UTF-8 mark, so the output does
     std::FILE* out = stdout;     // messages
 
     // 0 data file / data_copy / staging_file, 1 addition file / addition_copy,

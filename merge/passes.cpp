@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/encoding.h"
 #include "common/weekday_names.h"
 #include "merge/texts.h"
 
@@ -18,7 +19,12 @@ std::string_view label_name(std::string_view label_line) {
 }
 
 void say_label_name(MergeRun& run, std::string_view label_line) {
-    say(run, label_name(label_line));
+    // Messages are CP932 text on their way to the screen; the file keeps its bytes.
+    if (run.utf8) {
+        say(run, utf8_to_cp932(label_name(label_line)));
+    } else {
+        say(run, label_name(label_line));
+    }
     say(run, "\n");
 }
 
@@ -39,18 +45,19 @@ struct KeyParts {
     std::size_t size() const { return head_size + rest.size(); }
 };
 
-KeyParts key_parts(std::string_view entry) {
+KeyParts key_parts(std::string_view entry, bool utf8) {
     KeyParts key;
     if (!entry.empty()) {
         const char c = entry[0];
         if (c == '!' || c == 'x' || c == 'X' || c == 'p' || c == 'P' || c == '*') entry.remove_prefix(1);
     }
-    const int day = weekday_prefix(entry);
+    const auto& names = utf8 ? utf8_weekday_names : weekday_names;
+    const int day = weekday_prefix(entry, names);
     if (day >= 0) {
         key.head[0] = '_';
         key.head[1] = static_cast<char>('0' + day);
         key.head_size = 2;
-        entry.remove_prefix(weekday_names[day].size());
+        entry.remove_prefix(names[day].size());
     }
     key.rest = entry;
     return key;
@@ -183,8 +190,8 @@ bool apply_deletion_lines(MergeRun& run, int n) {
 
 }  // namespace
 
-std::string sort_key(std::string_view entry) {
-    const KeyParts key = key_parts(entry);
+std::string sort_key(std::string_view entry, bool utf8) {
+    const KeyParts key = key_parts(entry, utf8);
     std::string s(key.head, key.head_size);
     s += key.rest;
     return s;
@@ -194,7 +201,7 @@ int compare_entries(MergeRun& run, int a, int b) {
     if (run.failure != Failure::none) return 0;
     std::string_view text_a, text_b;
     if (!fetch(run, a, run.compare_buf_a, text_a) || !fetch(run, b, run.compare_buf_b, text_b)) return 0;
-    return compare_keys(key_parts(text_a), key_parts(text_b));
+    return compare_keys(key_parts(text_a, run.utf8), key_parts(text_b, run.utf8));
 }
 
 void sort_entries(MergeRun& run, int lo, int hi) {

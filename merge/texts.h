@@ -48,6 +48,11 @@ inline constexpr std::string_view searching_new = "新規ラベルのデータ�
 inline constexpr std::string_view writing_output = "ファイルに書き込みます\n";
 inline constexpr std::string_view finished = "終了しました\n";
 
+// Files in two encodings are not merged; each file's name follows its label.
+inline constexpr std::string_view mixed_encodings = "文字コードの違うファイルはマージできません。何も書き込みません\n";
+inline constexpr std::string_view utf8_file_label = "     UTF-8 : ";
+inline constexpr std::string_view cp932_file_label = " シフトJIS : ";
+
 // "1つのラベルのデータ数が%dを越えています\n" with the largest count a label may hold.
 inline constexpr std::string_view entry_limit_before = "1つのラベルのデータ数が";
 inline constexpr std::string_view entry_limit_after = "を越えています\n";

@@ -17,13 +17,13 @@ namespace {
 // How the data file is read, decided once per run: nullopt takes its bytes as CP932.
 // A pipe can't be examined and then read again, so there the mark alone tells.
 std::optional<Utf8Input::Mode> data_file_decoding(std::FILE* file) {
-    TextKind kind = TextKind::cp932;
-    switch (scan_text_kind(file, kind)) {
+    TextKindScan scan;
+    switch (scan_file(file, scan)) {
     case ScanOutcome::not_seekable: return Utf8Input::Mode::convert_if_marked;
     case ScanOutcome::read_error: return std::nullopt;  // the day loop meets the error itself
     case ScanOutcome::done: break;
     }
-    if (kind != TextKind::utf8) return std::nullopt;
+    if (scan.result() != TextKind::utf8) return std::nullopt;
     return Utf8Input::Mode::convert;
 }
 

@@ -222,16 +222,20 @@ namespace {
 struct FileScan {
     ScanOutcome outcome;
     TextKind kind;
+    bool marked;
     long position;  // where the file stands afterwards
 };
 
-FileScan scan_file(const std::string& bytes) {
+FileScan scan_bytes(const std::string& bytes) {
     kalvio::testing::ScratchDir dir;
     dir.write("KALVIO.DAT", bytes);
     std::FILE* f = std::fopen(dir.file("KALVIO.DAT").c_str(), "r");
     std::fgetc(f);  // the scan starts at the start, wherever the file stood
-    FileScan s{ScanOutcome::read_error, TextKind::ascii, -1};
-    s.outcome = scan_text_kind(f, s.kind);
+    FileScan s{ScanOutcome::read_error, TextKind::ascii, false, -1};
+    TextKindScan scan;
+    s.outcome = scan_file(f, scan);
+    s.kind = scan.result();
+    s.marked = scan.marked();
     s.position = std::ftell(f);
     std::fclose(f);
     return s;
@@ -240,12 +244,13 @@ FileScan scan_file(const std::string& bytes) {
 }  // namespace
 
 TEST(ScanTextKind, WholeFileUpTo1Ah) {
-    struct Case { const char* what; std::string bytes; TextKind kind; };
+    struct Case { const char* what; std::string bytes; TextKind kind; bool marked = false; };
     const std::string long_ascii(200000, 'a');
     const Case cases[] = {
         {"ascii", "3/3,a\r\n", TextKind::ascii},
         {"utf8", utf8(u8"3/3,あ\r\n"), TextKind::utf8},
         {"cp932", "3/3,\x82\xA0\r\n", TextKind::cp932},
+        {"marked", "\xEF\xBB\xBF" "3/3,\x82\xA0\r\n", TextKind::utf8, true},
         {"cp932 far into the file", utf8(u8"あ\n") + long_ascii + "\x82\xA0", TextKind::cp932},
         {"utf8 far into the file", long_ascii + utf8(u8"あ"), TextKind::utf8},
         {"after 1Ah nothing counts", utf8(u8"あ\n") + "\x1a\x82\xA0", TextKind::utf8},
@@ -253,9 +258,10 @@ TEST(ScanTextKind, WholeFileUpTo1Ah) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FileScan s = scan_file(c.bytes);
+        const FileScan s = scan_bytes(c.bytes);
         ASSERT_EQ(s.outcome, ScanOutcome::done);
         EXPECT_STREQ(kind_name(s.kind), kind_name(c.kind));
+        EXPECT_EQ(s.marked, c.marked);
         EXPECT_EQ(s.position, 0);
     }
 }
@@ -266,8 +272,8 @@ TEST(ScanTextKind, APipeIsNotRead) {
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
     close(fds[1]);
     std::FILE* f = fdopen(fds[0], "r");
-    TextKind kind = TextKind::cp932;
-    EXPECT_EQ(scan_text_kind(f, kind), ScanOutcome::not_seekable);
+    TextKindScan scan;
+    EXPECT_EQ(scan_file(f, scan), ScanOutcome::not_seekable);
     EXPECT_EQ(std::fgetc(f), 'a');
     std::fclose(f);
 }
