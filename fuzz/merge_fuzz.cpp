@@ -9,7 +9,7 @@
 // Besides the sanitizers, each run is checked for what must hold whatever the bytes:
 // the status is 0 or 1; no temporary file is left behind; a failed run leaves its
 // output as it was; and every line a successful run writes is a line of one of its
-// inputs (or one of the blank lines around label lines).
+// inputs (or one of the blank lines around label lines), a UTF-8 mark aside.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,9 +83,13 @@ struct Scratch {
     }
 };
 
-// The lines of a file as kvmerge reads them: CRs dropped, 1Ah ends the file.
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+// The lines of a file as kvmerge reads them: a UTF-8 mark at the start read past,
+// CRs dropped, 1Ah ends the file.
 std::vector<std::string> dos_lines(std::string_view bytes) {
     std::vector<std::string> lines;
+    if (bytes.substr(0, utf8_mark.size()) == utf8_mark) bytes.remove_prefix(utf8_mark.size());
     const std::size_t eof = bytes.find('\x1a');
     if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
     std::string line;
@@ -123,7 +127,9 @@ void checked_run(const Scratch& s, const std::vector<std::string>& args, const c
         return;
     }
     const std::string after = s.read(output);
-    for (std::size_t pos = 0; pos < after.size();) {
+    // The mark of UTF-8 inputs goes at the output's start.
+    const std::size_t start = after.compare(0, utf8_mark.size(), utf8_mark) == 0 ? utf8_mark.size() : 0;
+    for (std::size_t pos = start; pos < after.size();) {
         const std::size_t end = after.find("\r\n", pos);
         if (end == std::string::npos) fail("the output does not end with CR LF");
         const std::string line = after.substr(pos, end - pos);
