@@ -76,12 +76,13 @@ private:
     bool mounted_ = false;
 };
 
-pid_t spawn(const RunRequest& r) {
+// Starts the program with its standard output on `out_fd` (default /dev/null).
+pid_t spawn(const RunRequest& r, int out_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
-        dup2(null_fd, 1);
+        dup2(out_fd >= 0 ? out_fd : null_fd, 1);
         dup2(null_fd, 2);
         if (chdir(r.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
@@ -171,6 +172,27 @@ TEST(Interruption, SignalsLeaveNothingBehind) {
 
 TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
     interrupt_at_many_points(SIGKILL, [](const MergeBench&) {});
+}
+
+// Output to a reader that has gone: the broken pipe ends the run like any other
+// signal. Sorting many labels prints their names, more than a pipe's buffer, so
+// the pipe breaks while the passes run.
+TEST(Interruption, BrokenPipeLeavesNothingBehind) {
+    std::string data;
+    for (int l = 0; l < 400; ++l) data += "@Lラベルの名前その" + std::to_string(l) + "\n2\n1\n";
+    data = dos(data);
+    MergeBench bench;
+    bench.put("D.DAT", data);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t pid = spawn(bench.request({"-s", "-fD.DAT"}), fds[1]);
+    close(fds[1]);
+    const int status = wait_for(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE);
+    EXPECT_TRUE(bench.get("D.DAT") == data);
+    EXPECT_TRUE(files_in(bench.temp()).empty());
+    EXPECT_EQ(bench.files().size(), 1u);
 }
 
 TEST(Interruption, TwoRunsAtOnceShareTemp) {
@@ -352,6 +374,36 @@ TEST(SafeRewrite, LinkedDataFileKeepsLinkAndMode) {
     ASSERT_EQ(stat(bench.file("real/D.DAT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(files_in(bench.file("real")).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Without /proc the new file can't be made unnamed: it gets a name beside the
+// output from the start, and still nothing is left behind.
+TEST(SafeRewrite, WithoutProc) {
+    MergeBench bench;
+    bench.put("D.DAT", small_data);
+    bench.put("A.DAT", small_addition);
+    chmod(bench.file("D.DAT").c_str(), 0604);
+    RunRequest probe = bench.request({});
+    probe.program = "/usr/bin/unshare";
+    probe.args = {"-m", "--propagation", "private", "/bin/true"};
+    if (access(probe.program.c_str(), X_OK) != 0 || run_program(probe).status != 0) {
+        GTEST_SKIP() << "needs a mount namespace of its own";
+    }
+    RunRequest r = bench.request({});
+    r.program = "/usr/bin/unshare";
+    r.args = {"-m", "--propagation", "private", "/bin/sh", "-c",
+              "mount -t tmpfs none /proc && exec ./kvmerge D.DAT A.DAT", "sh"};
+    const RunResult got = run_program(r);
+    EXPECT_EQ(got.status, 0) << got.out << got.err;
+    EXPECT_EQ(bench.files(), (FileMap{{"A.DAT", small_addition}, {"D.DAT", dos("\n@A\n\n1\n2\n")}}));
+    struct stat info;
+    ASSERT_EQ(stat(bench.file("D.DAT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_TRUE(files_in(bench.temp()).empty());
 }
 
 }  // namespace
