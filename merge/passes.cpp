@@ -1,7 +1,6 @@
 #include "merge/passes.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/encoding.h"
 #include "common/weekday_names.h"
