@@ -219,6 +219,36 @@ TEST(LabelHeadings, OncePerGroupWithAnEntryShown) {
     }
 }
 
+TEST(LabelHeadings, LabelCharacterIsAnUnsignedByte) {
+    // Taken as a signed char, every byte from 80h up would fall below 20h.
+    const std::string data =
+        "@\x1f" "unit-separator\r\n3/3,us\r\n"
+        "@\x7f" "delete\r\n3/3,del\r\n"
+        "@\x80" "byte80\r\n3/3,b80\r\n"
+        "@\xb1" "kana\r\n3/3,kana\r\n"
+        "@\x82\xa0" "lead\r\n3/3,lead\r\n"
+        "@\xff" "byteff\r\n3/3,bff\r\n";
+    struct Case { const char* hidden; Lines shown; };
+    const Case cases[] = {
+        {"", {"us", "@delete", "del", "@byte80", "b80", "@kana", "kana", "@\xa0" "lead", "lead",
+              "@byteff", "bff"}},
+        {"\x1f\x80\x82\xff", {"us", "@delete", "del", "@kana", "kana"}},
+        {"\xa0\xb1", {"us", "@delete", "del", "@byte80", "b80", "@\xa0" "lead", "lead", "@byteff", "bff"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        DayRun day(data, "2027-03-03 12:00");
+        day.run.options.hidden_labels = c.hidden;
+        list_day(day.run, 1, true, false);
+        Lines lines = day.output_lines();
+        Lines texts;
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+            texts.push_back(lines[i].starts_with("        ") ? entry_text(lines[i]) : "@" + lines[i]);
+        }
+        EXPECT_EQ(texts, c.shown);
+    }
+}
+
 TEST(LabelHeadings, HeadingBytes) {
     DayRun day("@Aしごと\r\n3/3,a1\r\n", "2027-03-03 12:00");
     day.with_colors();
