@@ -12,7 +12,7 @@ constexpr char end_of_file_mark = '\x1a';
 
 // The first byte of a UTF-8 sequence: how many continuation bytes follow and the
 // range of the first of them (the ranges shut out overlong forms, surrogates and
-// values past U+10FFFF). Sets nothing and returns false for a byte that begins none.
+// values past U+10FFFF); false for a byte that begins none.
 bool sequence_start(unsigned char c, int& need, unsigned char& low, unsigned char& high) {
     low = 0x80;
     high = 0xBF;
@@ -35,6 +35,11 @@ bool sequence_start(unsigned char c, int& need, unsigned char& low, unsigned cha
 // Length of the run of bytes below 80h at the start of `p`.
 std::size_t ascii_run(const unsigned char* p, std::size_t n) {
     std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080u) break;
+    }
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
@@ -169,13 +174,11 @@ std::string locale_text(std::string_view value, bool utf8_locale) {
 void Utf8Input::restart() {
     head_.clear();
     at_start_ = true;
-    marked_ = false;
-    converting_ = false;
     converter_ = Utf8ToCp932();
 }
 
 void Utf8Input::pass(std::string_view bytes, std::string& out) {
-    if (converting_) {
+    if (mode_ == Mode::convert) {
         converter_.convert(bytes, out);
     } else {
         out += bytes;
@@ -193,9 +196,7 @@ void Utf8Input::decode(std::string_view bytes, std::string& out) {
     bytes.remove_prefix(take);
     if (head_.size() < utf8_mark.size() && utf8_mark.starts_with(head_)) return;
     at_start_ = false;
-    marked_ = head_ == utf8_mark;
-    converting_ = mode_ == Mode::convert || (mode_ == Mode::convert_if_marked && marked_);
-    if (!marked_) pass(head_, out);
+    if (head_ != utf8_mark) pass(head_, out);
     head_.clear();
     pass(bytes, out);
 }
@@ -204,11 +205,37 @@ void Utf8Input::finish(std::string& out) {
     if (at_start_) {
         // A file shorter than the mark: its bytes are no mark.
         at_start_ = false;
-        converting_ = mode_ == Mode::convert;
         pass(head_, out);
         head_.clear();
     }
-    if (converting_) converter_.finish(out);
+    if (mode_ == Mode::convert) converter_.finish(out);
+}
+
+TextDecoder* Utf8Choice::choose(std::string_view fresh, bool at_end, std::size_t& from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(fresh.data());
+    const std::size_t high = ascii_run(p, fresh.size());
+    const std::uint64_t start = offset_;
+    offset_ += fresh.size();
+    if (high == fresh.size()) {
+        settled_ = at_end;  // all ASCII so far; at the end the file is ASCII
+        return nullptr;
+    }
+    settled_ = true;
+    TextKindScan scan;
+    // Every byte before `high` is ASCII. Only the file's first bytes can be the mark.
+    if (start + high > 0) scan.feed(" ");
+    scan.feed(fresh.substr(high));
+    if (!seekable() || (!at_end && !scan.settled() && !read_ahead(offset_, scan))) {
+        // The rest can't be examined: the mark alone tells, however long the input.
+        kind_ = scan.marked() ? TextKind::utf8 : TextKind::cp932;
+    } else {
+        kind_ = scan.result();
+    }
+    if (kind_ != TextKind::utf8) return nullptr;
+    input_.restart();
+    if (start + high > 0) input_.past_start();
+    from = high;
+    return &input_;
 }
 
 }  // namespace kalvio

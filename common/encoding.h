@@ -95,9 +95,8 @@ std::string locale_text(std::string_view value, bool utf8_locale);
 class Utf8Input : public TextDecoder {
 public:
     enum class Mode {
-        convert,            // every character to CP932
-        convert_if_marked,  // convert when the file begins with the mark, else keep
-        keep,               // bytes kept as they are; only the mark goes
+        convert,  // every character to CP932
+        keep,     // bytes kept as they are; only the mark goes
     };
 
     explicit Utf8Input(Mode mode) : mode_(mode) {}
@@ -106,8 +105,8 @@ public:
     void finish(std::string& out) override;
     void restart() override;
 
-    // After the first bytes: whether the file began with the mark.
-    bool marked() const { return marked_; }
+    // The next bytes are not the file's first: no mark is looked for (until restart).
+    void past_start() { at_start_ = false; }
 
 private:
     void pass(std::string_view bytes, std::string& out);
@@ -115,9 +114,36 @@ private:
     Mode mode_;
     std::string head_;      // the first bytes, until the mark is known to be there or not
     bool at_start_ = true;
-    bool marked_ = false;
-    bool converting_ = false;
     Utf8ToCp932 converter_;
+};
+
+// How the viewer reads its data file, decided once per run from the file's bytes:
+// converted from UTF-8 when the file is UTF-8, else as it is. While the bytes are
+// ASCII either reading is the same, so nothing is decided (and nothing examined) until
+// the first byte above 7Fh; from there the rest of the file is read ahead once, beside
+// the reader, to see whether all of it is valid UTF-8. A file that can't be read ahead
+// (a pipe) is UTF-8 only when it begins with the mark.
+class Utf8Choice : public DecoderChoice {
+public:
+    explicit Utf8Choice(std::FILE* file) : file_(file) {}
+
+    TextDecoder* choose(std::string_view fresh, bool at_end, std::size_t& from) override;
+    bool settled() const override { return settled_; }
+
+    // What the file was found to be, once settled.
+    TextKind kind() const { return kind_; }
+
+private:
+    // Feeds `scan` the file's bytes from `offset` to its end or its first 1Ah byte,
+    // without moving the file. False when they can't be read there.
+    bool read_ahead(std::uint64_t offset, TextKindScan& scan);
+    bool seekable() const;  // false for a pipe, which can't be read ahead
+
+    std::FILE* file_;
+    std::uint64_t offset_ = 0;  // where the next read starts in the file
+    bool settled_ = false;
+    TextKind kind_ = TextKind::ascii;
+    Utf8Input input_{Utf8Input::Mode::convert};
 };
 
 }  // namespace kalvio

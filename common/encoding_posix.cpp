@@ -1,7 +1,11 @@
-// The Unicode to CP932 half of the encoding rules, taken from the system's iconv.
+// The Unicode to CP932 half of the encoding rules, taken from the system's iconv,
+// and the look ahead into a data file beside its reader.
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <unistd.h>
 
 #include "common/encoding.h"
 #include "common/output_posix.h"
@@ -76,6 +80,28 @@ CodeTable& code_table() {
 }
 
 }  // namespace
+
+bool Utf8Choice::seekable() const { return lseek(fileno(file_), 0, SEEK_CUR) >= 0; }
+
+bool Utf8Choice::read_ahead(std::uint64_t offset, TextKindScan& scan) {
+    // pread leaves the file where its reader stands.
+    const int fd = fileno(file_);
+    std::string chunk(64 * 1024, '\0');
+    while (!scan.settled()) {
+        const ssize_t got = pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+        const std::size_t mark = bytes.find('\x1a');
+        scan.feed(bytes.substr(0, mark));
+        if (mark != std::string_view::npos) return true;
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
 
 void append_cp932(char32_t c, std::string& out) {
     if (c < 0x80) {

@@ -20,8 +20,31 @@ bool LineReader::fill() {
     // One spare byte stays free so a final line without a line feed can be terminated.
     if (buf_.size() < end_ + chunk_size + 1) buf_.resize(end_ + chunk_size + 1);
     const std::size_t got = read_chunk(buf_.data() + end_);
-    end_ += got;
-    return got > 0;
+    const std::size_t before = end_;
+    if (choice_) {
+        apply_choice(got);
+    } else {
+        end_ += got;
+    }
+    return end_ > before || (decoder_ && !at_end_);
+}
+
+void LineReader::apply_choice(std::size_t got) {
+    std::size_t from = got;
+    TextDecoder* chosen = choice_->choose(std::string_view(buf_.data() + end_, got), at_end_, from);
+    if (choice_->settled()) choice_ = nullptr;
+    if (!chosen) {
+        end_ += got;
+        return;
+    }
+    // The bytes before `from` stay as they are; the rest goes through the decoder.
+    decoder_ = chosen;
+    raw_.assign(buf_.data() + end_ + from, got - from);
+    buf_.resize(end_ + from);
+    decoder_->decode(raw_, buf_);
+    if (at_end_) decoder_->finish(buf_);
+    end_ = buf_.size();
+    buf_.push_back('\0');  // the spare byte
 }
 
 std::size_t LineReader::read_chunk(char* into) {

@@ -19,6 +19,18 @@ public:
     virtual void restart() = 0;                 // the file is back at its start
 };
 
+// Settles how a file is read from what its reads show, looking at each read until it
+// is settled.
+class DecoderChoice {
+public:
+    virtual ~DecoderChoice() = default;
+    // `fresh` is a read just made (the 1Ah end applied), `at_end` tells that it is the
+    // last. Returns nullptr to take the bytes as they are, or the decoder for the bytes
+    // from fresh[from] on and for every later read.
+    virtual TextDecoder* choose(std::string_view fresh, bool at_end, std::size_t& from) = 0;
+    virtual bool settled() const = 0;
+};
+
 class LineReader {
 public:
     enum class Status { line, end, error };
@@ -39,10 +51,15 @@ public:
     // takes the bytes as they are. Set before the first line is read.
     void decode_with(TextDecoder* decoder) { decoder_ = decoder; }
 
+    // The way of reading is left to `choice`, which sees the reads before any line is
+    // split from them. Set before the first line is read.
+    void choose_decoder_with(DecoderChoice* choice) { choice_ = choice; }
+
 private:
     bool fill();  // reads more bytes after the kept ones; false at end or error
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
+    void apply_choice(std::size_t got);  // the read of `got` bytes at end_ is in buf_
 
     std::FILE* file_;
     std::string buf_;
@@ -51,6 +68,7 @@ private:
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
     TextDecoder* decoder_ = nullptr;
+    DecoderChoice* choice_ = nullptr;
     std::string raw_;  // the bytes of one read, while a decoder is set
 };
 

@@ -174,11 +174,12 @@ std::string cut_status_word(std::string_view value) {
 std::string cut_user_name(std::string_view name) {
     std::size_t pos = 0;
     for (int count = 0; count < 2 && pos < name.size(); ++count) {
-        if (name[pos] == '\x1b') {
+        // Sequences in a row all stay whole: an ESC is never counted as a character.
+        while (pos < name.size() && name[pos] == '\x1b') {
             const std::size_t m = name.find('m', pos + 1);
             pos = m == std::string_view::npos ? name.size() : m + 1;
-            if (pos >= name.size()) break;
         }
+        if (pos >= name.size()) break;
         pos += char_size(name[pos]);
     }
     return std::string(name.substr(0, std::min(pos, name.size())));

@@ -32,7 +32,8 @@ ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args)
 std::string cut_status_word(std::string_view value);
 
 // A user name from USER, AUTHOR or XGE.USER: its first two characters, an escape
-// sequence (ESC up to the next 'm') kept wherever the walk meets one.
+// sequence (ESC up to the next 'm') kept wherever the walk meets one, several in a
+// row included.
 std::string cut_user_name(std::string_view name);
 
 // Takes the status words and the title text from the environment unless -e was

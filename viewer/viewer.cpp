@@ -1,8 +1,6 @@
 // The viewer's start-up sequence and the one way out of a run.
 #include "viewer/viewer.h"
 
-#include <optional>
-
 #include "common/encoding.h"
 #include "common/input_posix.h"
 #include "common/text_lines.h"
@@ -13,19 +11,6 @@
 namespace kalvio {
 
 namespace {
-
-// How the data file is read, decided once per run: nullopt takes its bytes as CP932.
-// A pipe can't be examined and then read again, so there the mark alone tells.
-std::optional<Utf8Input::Mode> data_file_decoding(std::FILE* file) {
-    TextKindScan scan;
-    switch (scan_file(file, scan)) {
-    case ScanOutcome::not_seekable: return Utf8Input::Mode::convert_if_marked;
-    case ScanOutcome::read_error: return std::nullopt;  // the day loop meets the error itself
-    case ScanOutcome::done: break;
-    }
-    if (scan.result() != TextKind::utf8) return std::nullopt;
-    return Utf8Input::Mode::convert;
-}
 
 // The run once its options are settled: title line, data file, listing. May
 // throw StopListing.
@@ -45,8 +30,8 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
         return 1;
     }
     LineReader lines(run.data_file);
-    std::optional<Utf8Input> utf8_input;
-    if (const auto mode = data_file_decoding(run.data_file)) lines.decode_with(&utf8_input.emplace(*mode));
+    Utf8Choice encoding(run.data_file);  // a UTF-8 file is read as CP932
+    lines.choose_decoder_with(&encoding);
     run.data_lines = &lines;
     run_day_loop(run);
     return 0;

@@ -9,6 +9,7 @@
 
 #include "common/encoding.h"
 #include "common/text_lines.h"
+#include "common/weekday_names.h"
 #include "util/run_program.h"
 #include "util/text.h"
 
@@ -181,8 +182,6 @@ TEST(Utf8Input, LinesOfAUtf8File) {
     const Case cases[] = {
         {"mark dropped, lines converted", marked, M::convert, {"@Aしごと", "3/3,ｱｲｳ"}},
         {"mark dropped, bytes kept", marked, M::keep, {utf8(u8"@Aしごと"), utf8(u8"3/3,ｱｲｳ")}},
-        {"marked: converted", marked, M::convert_if_marked, {"@Aしごと", "3/3,ｱｲｳ"}},
-        {"unmarked: kept", "@A\x82\xB5\r\n", M::convert_if_marked, {"@A\x82\xB5"}},
         {"no mark to drop", utf8(u8"月,1:00-2:00,a,b"), M::keep, {utf8(u8"月,1:00-2:00,a,b")}},
         {"1Ah ends the file", utf8(u8"あ\n\x1aい\n"), M::convert, {"あ"}},
         {"CR dropped anywhere", utf8(u8"あ\rい\r\n"), M::convert, {"あい"}},
@@ -276,4 +275,93 @@ TEST(ScanTextKind, APipeIsNotRead) {
     EXPECT_EQ(scan_file(f, scan), ScanOutcome::not_seekable);
     EXPECT_EQ(std::fgetc(f), 'a');
     std::fclose(f);
+}
+
+namespace {
+
+struct Chosen {
+    Lines lines;  // of two passes, the second after a rewind
+    TextKind kind;
+};
+
+Chosen read_chosen(std::FILE* f) {
+    LineReader reader(f);
+    Utf8Choice choice(f);
+    reader.choose_decoder_with(&choice);
+    Chosen c;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass > 0 && !reader.rewind()) break;
+        std::string_view line;
+        while (reader.next(line) == LineReader::Status::line) c.lines.emplace_back(line);
+    }
+    c.kind = choice.kind();
+    return c;
+}
+
+Lines twice(const Lines& lines) {
+    Lines both = lines;
+    both.insert(both.end(), lines.begin(), lines.end());
+    return both;
+}
+
+}  // namespace
+
+TEST(Utf8Choice, DecidedOnceFromTheWholeFile) {
+    const std::string ascii(70000, 'a');  // longer than one read
+    struct Case { const char* what; std::string bytes; TextKind kind; Lines lines; };
+    const Case cases[] = {
+        {"ASCII", "3/3,a\r\n", TextKind::ascii, {"3/3,a"}},
+        {"CP932", "3/3,\x82\xA0\n", TextKind::cp932, {"3/3,\x82\xA0"}},
+        {"UTF-8", utf8(u8"3/3,あｱ\n"), TextKind::utf8, {"3/3,あｱ"}},
+        {"UTF-8 after the first read", ascii + "\n" + utf8(u8"あ\n"), TextKind::utf8, {ascii, "あ"}},
+        {"CP932 far after UTF-8", utf8(u8"あ\n") + ascii + "\n\x82\xA0\n", TextKind::cp932,
+         {utf8(u8"あ"), ascii, "\x82\xA0"}},
+        {"marked, with CP932 bytes", "\xEF\xBB\xBF" + utf8(u8"あ") + "\x82\xA0\n", TextKind::utf8,
+         {"あ〓〓"}},
+        {"marked ASCII", "\xEF\xBB\xBF" "a\n", TextKind::utf8, {"a"}},
+        {"nothing after 1Ah counts", utf8(u8"あ\n\x1a") + "\x82\xA0", TextKind::utf8, {"あ"}},
+        {"a mark inside the file is a character", "a\n\xEF\xBB\xBF" "b\n", TextKind::utf8, {"a", "〓b"}},
+        {"a mark inside the file decides nothing", "a\n\xEF\xBB\xBF\x82\xA0\n", TextKind::cp932,
+         {"a", "\xEF\xBB\xBF\x82\xA0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kalvio::testing::ScratchDir dir;
+        dir.write("KALVIO.DAT", c.bytes);
+        std::FILE* f = std::fopen(dir.file("KALVIO.DAT").c_str(), "r");
+        const Chosen got = read_chosen(f);
+        std::fclose(f);
+        EXPECT_STREQ(kind_name(got.kind), kind_name(c.kind));
+        EXPECT_EQ(got.lines, twice(c.lines));
+    }
+}
+
+TEST(Utf8Choice, APipeIsToldByItsMark) {
+    struct Case { const char* what; std::string bytes; Lines lines; };
+    const Case cases[] = {
+        {"marked", "\xEF\xBB\xBF" + utf8(u8"a\nあ\n"), {"a", "あ"}},
+        {"unmarked", utf8(u8"a\nあ\n"), {"a", utf8(u8"あ")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        close(fds[1]);
+        std::FILE* f = fdopen(fds[0], "r");
+        EXPECT_EQ(read_chosen(f).lines, c.lines);  // a pipe reads once
+        std::fclose(f);
+    }
+}
+
+TEST(WeekdayNames, Utf8TableIsTheSameNames) {
+    const char8_t* names[7] = {u8"日", u8"月", u8"火", u8"水", u8"木", u8"金", u8"土"};
+    for (int d = 0; d < 7; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(std::string(utf8_weekday_names[d]), utf8(names[d]));
+        EXPECT_EQ(utf8_to_cp932(utf8_weekday_names[d]), std::string(weekday_names[d]));
+        EXPECT_EQ(weekday_prefix(utf8(names[d]) + ",21:00", utf8_weekday_names), d);
+    }
+    EXPECT_EQ(weekday_prefix(utf8(u8"月"), weekday_names), -1);
+    EXPECT_EQ(weekday_prefix("月", utf8_weekday_names), -1);
 }

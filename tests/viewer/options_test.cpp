@@ -271,6 +271,9 @@ TEST(Environment, UserNameForTheTitle) {
         {{{"USER", "\x82"}}, {}, "\x82" + owner_dropped},
         {{{"USER", "\x1b[31mTARO"}}, {}, "\x1b[31mTA" + owner_dropped},
         {{{"USER", "T\x1b[1;4mARO"}}, {}, "T\x1b[1;4mA" + owner_dropped},
+        // A sequence right after a sequence is kept whole too, not taken as a character.
+        {{{"USER", "\x1b[1m\x1b[31mTARO"}}, {}, "\x1b[1m\x1b[31mTA" + owner_dropped},
+        {{{"USER", "T\x1b[1m\x1b[4m\x1b[5mARO"}}, {}, "T\x1b[1m\x1b[4m\x1b[5mA" + owner_dropped},
         {{{"USER", "TA\x1b[m"}}, {}, "TA" + owner_dropped},
         {{{"USER", "\x1b[31"}}, {}, "\x1b[31" + owner_dropped},
         {{{"KVUSER", std::string(300, 'k')}}, {}, std::string(300, 'k') + owner_dropped},

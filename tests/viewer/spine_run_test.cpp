@@ -91,6 +91,7 @@ TEST(TitleLine, ExactBytesBeforeTheOpenFailure) {
         {{"none.dat"}, {"USER=TARO"}, title_line("TA" + owner_dropped, 41)},
         {{"none.dat"}, {"KVUSER=TARO", "USER=HANAKO"}, title_line("TARO" + owner_dropped, 39)},
         {{"none.dat"}, {"USER=\x1b[31mTARO"}, title_line("\x1b[31mTA" + owner_dropped, 36)},
+        {{"none.dat"}, {"USER=\x1b[1m\x1b[31mTARO"}, title_line("\x1b[1m\x1b[31mTA" + owner_dropped, 32)},
         {{"none.dat"}, {"USER="}, title_line(owner_dropped, 43)},
         {{"none.dat"}, {"KVUSER=" + std::string(42, 'k')}, title_line(std::string(42, 'k') + owner_dropped, 1)},
         {{"none.dat"}, {"KVUSER=" + std::string(43, 'k')}, title_line(std::string(43, 'k') + owner_dropped, 0)},

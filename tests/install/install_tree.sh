@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR with prefix /usr and checks that every file
+# lands where Unix tools go, that nothing else is installed, and that the installed
+# kalvio lists the installed sample schedule.
+# Usage: install_tree.sh CMAKE BUILD-DIR SOURCE-DIR WITH-KVMERGE(0|1)
+set -u
+cmake=$1 build=$2 source=$3 with_kvmerge=$4
+. "$(dirname "$0")/lib.sh"
+failed=0
+dest=$(scratch_dir)
+trap 'rm -rf "$dest"' EXIT
+
+DESTDIR=$dest "$cmake" --install "$build" --prefix /usr > "$dest.log" 2>&1 \
+    || { cat "$dest.log"; rm -f "$dest.log"; echo "FAIL: cmake --install failed"; exit 1; }
+rm -f "$dest.log"
+
+programs=(kalvio)
+[ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
+expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md)
+for p in "${programs[@]}"; do
+    expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/man/ja/man1/$p.1.gz")
+done
+
+# Exactly these files, nothing more.
+diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$dest" && find . -type f | sed 's|^\./||' | sort) \
+    || fail "installed files differ from the expected list (expected <, got >)"
+
+for p in "${programs[@]}"; do
+    [ -x "$dest/usr/bin/$p" ] || fail "usr/bin/$p is not executable"
+    en=$dest/usr/share/man/man1/$p.1.gz ja=$dest/usr/share/man/ja/man1/$p.1.gz
+    gzip -t "$en" 2>/dev/null && gzip -t "$ja" 2>/dev/null || fail "pages of $p are not gzipped"
+    cmp -s "$source/docs/$p.1" <(gzip -dc "$en") || fail "English page of $p differs from docs/"
+    cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/$p.1" -) <(gzip -dc "$ja") \
+        || fail "Japanese page of $p differs from docs/ja/ with its break points"
+    # The Japanese pages are UTF-8 and really hold Japanese text.
+    gzip -dc "$ja" | iconv -f UTF-8 -t UTF-8 > /dev/null 2>&1 || fail "Japanese page of $p is not valid UTF-8"
+    grep -qx '.SH 名前' "$source/docs/ja/$p.1" || fail "Japanese page of $p has no 名前 section"
+    gzip -dc "$ja" | grep -qF '\:' || fail "Japanese page of $p was installed without its break points"
+    # No name or time stamp inside: the same page always gives the same bytes.
+    [ "$(od -An -tx1 -j4 -N4 "$en" | tr -d ' ')" = 00000000 ] || fail "English page of $p has a time stamp in its gzip header"
+done
+cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || fail "sample schedule differs"
+cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"
+
+check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
+
+# Without a file argument the installed kalvio looks for KALVIO.DAT beside itself, as
+# its manual page says; there is none there, so it names that path and ends with 1.
+out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 "$dest/usr/bin/kalvio" -c < /dev/null 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "kalvio without a data file ended with status $status, not 1"
+printf '%s\n' "$out" | grep -qxF "$dest/usr/bin/KALVIO.DAT が開けないよぉ。" \
+    || fail "kalvio without a data file did not name $dest/usr/bin/KALVIO.DAT: $out"
+
+[ "$failed" = 0 ] && echo "installed tree is complete (${#expected[@]} files)"
+exit $failed

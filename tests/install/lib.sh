@@ -1,0 +1,32 @@
+# Helpers shared by the install tests (sourced).
+
+fail() { echo "FAIL: $*"; failed=1; }
+
+scratch_dir() {  # prints a fresh directory; removed by the caller's trap
+    mktemp -d "${TMPDIR:-/tmp}/kalvio-install-XXXXXX"
+}
+
+# The title line that kalvio prints first with -c (no colours) and no user name:
+# "==== ", the banner, a blank and 39 "=", to 79 columns.
+title_line_utf8() {
+    printf '==== ぽこのカルビオ Kalvio Version 0.75 %s' "$(printf '=%.0s' $(seq 39))"
+}
+
+# check_sample_run KALVIO SAMPLE: runs an installed kalvio on a schedule the way a
+# user would (no terminal, default options), in the C locale and in a UTF-8 one;
+# it must end with status 0 after a title line in the locale's encoding.
+check_sample_run() {
+    local kalvio=$1 sample=$2 out status want
+    for locale in C C.UTF-8; do
+        out=$(cd / && setsid -w env -i LC_ALL=$locale TZ=JST-9 PATH=/usr/bin:/bin \
+              "$kalvio" -c "$sample" < /dev/null 2>&1 | head -n 1; exit "${PIPESTATUS[0]}")
+        status=$?
+        [ "$status" = 0 ] || fail "$kalvio $sample in locale $locale ended with status $status"
+        if [ "$locale" = C ]; then
+            want=$(title_line_utf8 | iconv -f UTF-8 -t CP932)
+        else
+            want=$(title_line_utf8)
+        fi
+        [ "$out" = "$want" ] || fail "first line in locale $locale is not the title line: $(printf %s "$out" | od -c | head -n 3)"
+    done
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The installed pages render with man(1) in a UTF-8 locale, in English and in Japanese,
+# without a formatter warning, with their sections and with the Japanese text intact.
+# Usage: man_render.sh CMAKE BUILD-DIR WITH-KVMERGE(0|1)
+set -u
+cmake=$1 build=$2 with_kvmerge=$3
+. "$(dirname "$0")/lib.sh"
+failed=0
+dest=$(scratch_dir)
+trap 'rm -rf "$dest"' EXIT
+DESTDIR=$dest "$cmake" --install "$build" --prefix /usr > /dev/null 2>&1 \
+    || { echo "FAIL: cmake --install failed"; exit 1; }
+manpath=$dest/usr/share/man
+
+programs=(kalvio)
+[ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
+
+render() {  # LANGUAGE PROGRAM: the page as man shows it in an 80-column UTF-8 terminal
+    local lang_opt=()
+    [ "$1" = ja ] && lang_opt=(-L ja)
+    # MANPATH (not -M), so that man looks in the language's subdirectory as it does
+    # under /usr/share/man.
+    env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH="$manpath" \
+        man --warnings "${lang_opt[@]}" "$2" 2> "$dest/stderr" | col -b
+}
+
+for p in "${programs[@]}"; do
+    en=$(render en "$p")
+    [ -s "$dest/stderr" ] && { fail "man $p warned:"; cat "$dest/stderr"; }
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+        printf '%s\n' "$en" | grep -qx "$section" || fail "man $p has no $section section"
+    done
+    # Japanese text of the examples comes through whole.
+    case $p in
+        kalvio) sample='月,21:00-21:54,ドラマ,8ch' ;;
+        kvmerge) sample='-12/25,年末の会議' ;;
+    esac
+    printf '%s\n' "$en" | grep -qF -- "$sample" || fail "man $p does not show $sample"
+
+    ja=$(render ja "$p")
+    [ -s "$dest/stderr" ] && { fail "man -L ja $p warned:"; cat "$dest/stderr"; }
+    [ "$(env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANPATH="$manpath" man -w -L ja "$p")" = "$manpath/ja/man1/$p.1.gz" ] \
+        || fail "man -L ja does not find $manpath/ja/man1/$p.1.gz"
+    for section in 名前 書式 説明 オプション 環境変数 ファイル 終了ステータス 例 関連項目; do
+        printf '%s\n' "$ja" | grep -qx "$section" || fail "man -L ja $p has no $section section"
+    done
+    printf '%s\n' "$ja" | grep -q '�' && fail "man -L ja $p shows replacement characters"
+    printf '%s\n' "$ja" | grep -qF -- "$sample" || fail "man -L ja $p does not show $sample"
+    # No rendered line is wider than the terminal (Japanese characters take two columns).
+    width=$(printf '%s\n' "$ja" | LC_ALL=C.UTF-8 wc -L)
+    [ "$width" -le 80 ] || fail "man -L ja $p has lines $width columns wide"
+done
+[ "$failed" = 0 ] && echo "pages of ${programs[*]} render in both languages"
+exit $failed
