@@ -12,7 +12,7 @@ constexpr char end_of_file_mark = '\x1a';
 
 // The first byte of a UTF-8 sequence: how many continuation bytes follow and the
 // range of the first of them (the ranges shut out overlong forms, surrogates and
-// values past U+10FFFF). Sets nothing and returns false for a byte that begins none.
+// values past U+10FFFF); false for a byte that begins none.
 bool sequence_start(unsigned char c, int& need, unsigned char& low, unsigned char& high) {
     low = 0x80;
     high = 0xBF;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of this build with cpack into a scratch folder and checks
-# its metadata and contents with dpkg-deb; then unpacks it and runs the packaged kalvio
-# on the packaged sample schedule.
+# its metadata and contents with dpkg-deb, that apt could install it on this system,
+# and that installed by dpkg (into a scratch root) its kalvio lists the packaged
+# sample schedule.
 # Usage: debian_package.sh BUILD-DIR PROJECT-VERSION WITH-KVMERGE(0|1)
 set -u
 build=$1 version=$2 with_kvmerge=$3
@@ -46,7 +47,7 @@ programs=(kalvio)
 [ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
 expected=(./usr/share/doc/kalvio/KALVIO.DAT ./usr/share/doc/kalvio/README.md)
 for p in "${programs[@]}"; do
-    expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1" "./usr/share/man/ja/man1/$p.1")
+    expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/man/ja/man1/$p.1.gz")
 done
 dpkg-deb --contents "$deb" > "$work/contents" || fail "dpkg-deb --contents failed"
 diff <(printf '%s\n' "${expected[@]}" | sort) \
@@ -56,10 +57,26 @@ awk '$1 !~ /^d/ && $2 != "root/root" { print "FAIL: not owned by root: " $0; bad
     "$work/contents" || failed=1
 grep -E ' \./usr/bin/kalvio$' "$work/contents" | grep -q '^-rwxr-xr-x' || fail "usr/bin/kalvio is not mode 755"
 
-# The packaged program works from the packaged files.
-dpkg-deb --extract "$deb" "$work/root" || fail "dpkg-deb --extract failed"
-file "$work/root/usr/bin/kalvio" | grep -q 'not stripped' && fail "usr/bin/kalvio is not stripped"
-check_sample_run "$work/root/usr/bin/kalvio" "$work/root/usr/share/doc/kalvio/KALVIO.DAT"
+# apt would install it here: every dependency is met by this system (a simulation,
+# which changes nothing).
+sim=$(apt-get --simulate -o Debug::NoLocking=1 install "$deb" 2>&1)
+printf '%s\n' "$sim" | grep -q "^Inst kalvio (${version}-1 " || { fail "apt-get --simulate install would not install it:"; printf '%s\n' "$sim" | tail -n 5; }
+
+# A real dpkg install into a scratch root with its own package database (the
+# libraries live outside it, hence --force-depends): the package's kalvio then lists
+# its sample schedule, and removing the package takes every file away again.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" > "$work/dpkg.log" 2>&1 \
+    || { cat "$work/dpkg.log"; fail "dpkg -i failed"; }
+[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Status} ${Version}' kalvio)" = "install ok installed ${version}-1" ] \
+    || fail "dpkg does not list kalvio ${version}-1 as installed"
+file "$root/usr/bin/kalvio" | grep -q 'not stripped' && fail "usr/bin/kalvio is not stripped"
+check_sample_run "$root/usr/bin/kalvio" "$root/usr/share/doc/kalvio/KALVIO.DAT"
+dpkg --root="$root" --log=/dev/null -r kalvio > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+left=$(find "$root" -type f -not -path "$root/var/lib/dpkg/*")
+[ -z "$left" ] || fail "files left after dpkg -r: $left"
 
 [ "$failed" = 0 ] && { echo "$(basename "$deb"): $(field Depends)"; }
 exit $failed

@@ -41,6 +41,7 @@ const std::string star_entries =
     "*水/ 1,week13-blank\r\n"
     "*水/3,never-k3\r\n"
     "*水/-1,never-k-1\r\n"
+    "*水/65537,week13-k-wraps\r\n"
     "* 水/,never-blank-selector\r\n"
     "*水 /,never-selector-blank\r\n"
     "*木/,thursday\r\n"
@@ -63,10 +64,11 @@ const std::string star_entries =
 TEST(DayScan, StarEntries) {
     struct Case { const char* day; Lines shown; };
     const Case cases[] = {
-        {"2027-03-03 12:00", {"week13", "weekly", "weekly0", "weekly-x", "week13-blank", "monthly3",
+        {"2027-03-03 12:00", {"week13", "weekly", "weekly0", "weekly-x", "week13-blank", "week13-k-wraps",
+                              "monthly3",
                               "odd3", "odd3x", "q369"}},
         {"2027-03-10 12:00", {"week24", "weekly", "weekly0", "weekly-x", "monthly10x"}},
-        {"2027-03-17 12:00", {"week13", "weekly", "weekly0", "weekly-x", "week13-blank"}},
+        {"2027-03-17 12:00", {"week13", "weekly", "weekly0", "weekly-x", "week13-blank", "week13-k-wraps"}},
         {"2027-03-24 12:00", {"week24", "weekly", "weekly0", "weekly-x"}},
         {"2027-03-31 12:00", {"weekly", "weekly0", "weekly-x"}},
         {"2027-03-04 12:00", {"thursday"}},
@@ -98,6 +100,9 @@ TEST(DayScan, LineKindsAndDatedEntries) {
         " 3/ 3,blanks\r\n"
         "\t3/03,tab-and-zero\r\n"
         "3/3rd,suffix\r\n"
+        "65539/3,month-wraps-in-16-bits\r\n"
+        "3/-65533,day-wraps-in-16-bits\r\n"
+        "3/65536,never-day-wraps-to-0\r\n"
         "03/3,\r\n"
         "3/4,never-other-day\r\n"
         "4/3,never-other-month\r\n"
@@ -111,6 +116,7 @@ TEST(DayScan, LineKindsAndDatedEntries) {
         "3/3,after-p-label\r\n"
         "3/3,last";
     const Lines shown = {"prefixed", "prefixed-lower", "dated", "blanks", "tab-and-zero", "suffix",
+                         "month-wraps-in-16-bits", "day-wraps-in-16-bits",
                          "", "10:00-11:00,dated-programme,note", "@ラベル", "after-p-label", "last"};
     EXPECT_EQ(listed(data, "2027-03-03 12:00"), shown);
     EXPECT_EQ(listed(data, "2027-03-03 12:00", false, false), Lines{});
