@@ -134,7 +134,7 @@ void checked_run(const Scratch& s, const std::vector<std::string>& args, const c
         if (end == std::string::npos) fail("the output does not end with CR LF");
         std::string line = after.substr(pos, end - pos);
         // Leading mark bytes are either the output's mark or part of its first line.
-        if (pos == start && start > 0 && !sources.count(line)) line = std::string(utf8_mark) + line;
+        if (pos == start && start > 0 && !line.empty() && !sources.count(line)) line = std::string(utf8_mark) + line;
         if (!line.empty() && !sources.count(line)) {
             std::fprintf(stderr, "merge_fuzz: line %zu of %s: \"", pos, output);
             for (unsigned char c : line.substr(0, 200)) std::fprintf(stderr, c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
