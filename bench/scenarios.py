@@ -43,7 +43,8 @@ def peer_commands(d, name, days):
         ("remind", ["remind", "-q", "-r", "%s/%s.rem" % (d, name), YESTERDAY, "*%d" % days]),
         ("calendar", ["calendar", "-f", "%s/%s.calendar" % (d, name), "-t", TODAY.replace("-", ""),
                       "-B", "1", "-A", str(days - 2)]),
-        ("gcal", ["gcal", "-f", "%s/%s.gcal" % (d, name), "-u", "-c",
+        # gcal looks a resource file up in its own folders unless the name starts with "./".
+        ("gcal", ["gcal", "-f", "./%s/%s.gcal" % (d, name), "-u", "-c",
                   "-P", "i%s#%s" % (YESTERDAY.replace("-", ""), end.strftime("%Y%m%d")), months]),
     ]
 

@@ -57,6 +57,7 @@ public:
 
 private:
     bool fill();  // reads more bytes after the kept ones; false at end or error
+    bool fill_bytes();
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
     void apply_choice(std::size_t got);  // the read of `got` bytes at end_ is in buf_
@@ -65,6 +66,7 @@ private:
     std::string buf_;
     std::size_t begin_ = 0;  // first unread byte
     std::size_t end_ = 0;    // one past the last valid byte
+    std::size_t plain_end_ = 0;  // before it, every CR stands right before a LF
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
     TextDecoder* decoder_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <sys/types.h>
@@ -48,6 +49,14 @@ struct KeyParts {
     std::size_t size() const { return head_size + rest.size(); }
 };
 
+constexpr bool names_begin_past_ascii(const std::array<std::string_view, 7>& names) {
+    for (std::string_view name : names) {
+        if (name.empty() || static_cast<unsigned char>(name[0]) < 0x80) return false;
+    }
+    return true;
+}
+static_assert(names_begin_past_ascii(weekday_names) && names_begin_past_ascii(utf8_weekday_names));
+
 KeyParts key_parts(std::string_view entry, bool utf8) {
     KeyParts key;
     if (!entry.empty()) {
@@ -55,7 +64,10 @@ KeyParts key_parts(std::string_view entry, bool utf8) {
         if (c == '!' || c == 'x' || c == 'X' || c == 'p' || c == 'P' || c == '*') entry.remove_prefix(1);
     }
     const auto& names = utf8 ? utf8_weekday_names : weekday_names;
-    const int day = weekday_prefix(entry, names);
+    // Every weekday name, in either encoding, begins with a byte of 80h or above, so
+    // an entry that begins with ASCII (most do) needs no search for one.
+    const bool may_be_weekday = !entry.empty() && static_cast<unsigned char>(entry[0]) >= 0x80;
+    const int day = may_be_weekday ? weekday_prefix(entry, names) : -1;
     if (day >= 0) {
         key.head[0] = '_';
         key.head[1] = static_cast<char>('0' + day);
@@ -68,8 +80,16 @@ KeyParts key_parts(std::string_view entry, bool utf8) {
 
 int compare_keys(const KeyParts& a, const KeyParts& b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // Past the heads (two bytes at most) both keys are plain text: one memcmp, which
+    // compares unsigned bytes as the order wants.
+    const std::size_t heads = std::min(std::max(a.head_size, b.head_size), common);
+    for (std::size_t i = 0; i < heads; ++i) {
         if (a.at(i) != b.at(i)) return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    if (common > heads) {
+        const int c = std::memcmp(a.rest.data() + (heads - a.head_size),
+                                  b.rest.data() + (heads - b.head_size), common - heads);
+        if (c != 0) return c < 0 ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;

@@ -81,6 +81,9 @@ private:
 pid_t spawn(const RunRequest& r, int out_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // run_program leaves this process ignoring SIGPIPE, and an ignored signal
+        // stays ignored in the program; it must start as a user's would.
+        signal(SIGPIPE, SIG_DFL);
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
         dup2(out_fd >= 0 ? out_fd : null_fd, 1);
