@@ -106,7 +106,7 @@ bool LineReader::fill_decoded() {
     return added > 0 || !at_end_;
 }
 
-LineReader::Status LineReader::next(std::string_view& line) {
+LineReader::Status LineReader::next_line(std::string_view& line) {
     std::size_t scanned = begin_;
     for (;;) {
         char* base = buf_.data();
