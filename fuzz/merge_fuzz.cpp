@@ -132,8 +132,15 @@ void checked_run(const Scratch& s, const std::vector<std::string>& args, const c
     for (std::size_t pos = start; pos < after.size();) {
         const std::size_t end = after.find("\r\n", pos);
         if (end == std::string::npos) fail("the output does not end with CR LF");
-        const std::string line = after.substr(pos, end - pos);
-        if (!line.empty() && !sources.count(line)) fail("an output line that no input holds");
+        std::string line = after.substr(pos, end - pos);
+        // Leading mark bytes are either the output's mark or part of its first line.
+        if (pos == start && start > 0 && !line.empty() && !sources.count(line)) line = std::string(utf8_mark) + line;
+        if (!line.empty() && !sources.count(line)) {
+            std::fprintf(stderr, "merge_fuzz: line %zu of %s: \"", pos, output);
+            for (unsigned char c : line.substr(0, 200)) std::fprintf(stderr, c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
+            std::fprintf(stderr, "\"\n");
+            fail("an output line that no input holds");
+        }
         pos = end + 2;
     }
 }

@@ -1,7 +1,11 @@
 #include "merge/passes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+
+#include <sys/types.h>
 
 #include "common/encoding.h"
 #include "common/weekday_names.h"
@@ -147,23 +151,21 @@ Stop collect_new_label(MergeRun& run, std::string& pending) {
     return stop;
 }
 
-// Moves addition_copy from its start to just after the first line equal to
-// current_label, or to its end. `found` tells which.
+// Moves addition_copy to just after the first line equal to current_label, or to
+// its end. `found` tells which. The copy pass noted where each label line ends, so
+// this is one seek, not a scan from the top for every label of the data file.
 bool find_in_addition(MergeRun& run, bool& found) {
-    found = false;
-    if (!rewind_slot(run, 1)) return false;
-    std::string_view line;
-    for (;;) {
-        switch (read_line(run, 1, line)) {
-        case LineStatus::failed: return false;
-        case LineStatus::end: return true;
-        case LineStatus::line:
-            if (line == run.current_label) {
-                found = true;
-                return true;
-            }
-        }
+    const auto at = run.addition_labels.find(run.current_label);
+    found = at != run.addition_labels.end();
+    TextSlot& slot = run.file_slots[1];
+    const std::uint64_t offset = found ? at->second : run.addition_copy_size;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        run.failure = Failure::read;
+        return false;
     }
+    slot.reader.emplace(slot.file);  // addition_copy is plain text: no decoder
+    return true;
 }
 
 bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
@@ -265,12 +267,18 @@ bool finish_label(MergeRun& run, int n) {
 
 bool copy_pass(MergeRun& run, int slot) {
     std::string_view line;
+    std::uint64_t written = 0;  // bytes of the copy so far: each line and its CR LF
     for (;;) {
         switch (read_line(run, slot, line)) {
         case LineStatus::failed: return false;
-        case LineStatus::end: return true;
+        case LineStatus::end:
+            if (slot == 1) run.addition_copy_size = written;
+            return true;
         case LineStatus::line:
-            if (!line.empty() && line[0] != '#' && !write_line(run, line)) return false;
+            if (line.empty() || line[0] == '#') break;
+            if (!write_line(run, line)) return false;
+            written += line.size() + 2;
+            if (slot == 1 && is_label_line(line)) run.addition_labels.emplace(line, written);
         }
     }
 }
@@ -318,6 +326,7 @@ bool existing_label_pass(MergeRun& run) {
         run.current_label.assign(line);
         if (!write_label_heading(run, run.current_label)) return false;
         run.known_labels.push_back(run.current_label);
+        run.known_label_set.insert(run.current_label);
         bool found = false;
         if (!find_in_addition(run, found)) return false;
         if (found || run.options.sort_all) {
@@ -348,7 +357,7 @@ bool new_label_pass(MergeRun& run) {
         }
         // Header lines, and labels the data file has with their entries, are passed over.
         if (!is_label_line(line)) continue;
-        if (std::find(run.known_labels.begin(), run.known_labels.end(), line) != run.known_labels.end()) continue;
+        if (run.known_label_set.count(std::string(line))) continue;
         if (!write_label_heading(run, line)) return false;
         say_label_name(run, line);
         switch (collect_new_label(run, pending)) {
