@@ -20,6 +20,16 @@ std::size_t plain_end(const char* b, std::size_t from, std::size_t to) {
     std::size_t i = from;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    // 64 bytes a step while none is stray; the step that holds one is redone below.
+    for (; i + 65 <= to; i += 64) {
+        __m128i stray = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16 * k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16 * k + 1));
+            stray = _mm_or_si128(stray, _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)));
+        }
+        if (_mm_movemask_epi8(stray) != 0) break;
+    }
     for (; i + 17 <= to; i += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
@@ -152,6 +162,8 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
 
 bool LineReader::rewind() {
     begin_ = end_ = plain_end_ = 0;
+    lf_block_ = 0 - lf_block_size;
+    lf_bits_ = 0;
     at_end_ = failed_ = false;
     std::clearerr(file_);
     if (decoder_) decoder_->restart();

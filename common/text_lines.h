@@ -3,10 +3,15 @@
 // whole at any length (the line feed is not part of it; the last line needs none).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvio {
 
@@ -44,18 +49,29 @@ public:
     // Inline for the usual line, whose LF lies in bytes known to need no CR dropped
     // but the one before it: the viewer calls this once per line and listed day.
     Status next(std::string_view& line) {
-        if (begin_ < plain_end_) {
-            char* first = buf_.data() + begin_;
-            if (void* nl = std::memchr(first, '\n', plain_end_ - begin_)) {
-                char* last = static_cast<char*>(nl);
-                begin_ += static_cast<std::size_t>(last - first) + 1;
+        for (;;) {
+            if (lf_bits_ != 0) {
+                const std::size_t stop = lf_block_ + static_cast<std::size_t>(__builtin_ctzll(lf_bits_));
+                if (stop >= plain_end_) break;
+                lf_bits_ &= lf_bits_ - 1;
+                char* first = buf_.data() + begin_;
+                char* last = buf_.data() + stop;
+                begin_ = stop + 1;
                 if (last != first && last[-1] == '\r') --last;
                 *last = '\0';
                 line = std::string_view(first, static_cast<std::size_t>(last - first));
                 return Status::line;
             }
+            // Wraps around on purpose: after a resync the block before begin_ counts as seen.
+            const std::size_t block = lf_block_ + lf_block_size;
+            if (block + lf_block_size > end_) break;
+            lf_block_ = block;
+            lf_bits_ = lf_mask(buf_.data() + block);
         }
-        return next_line(line);
+        const Status status = next_line(line);
+        lf_block_ = begin_ - lf_block_size;
+        lf_bits_ = 0;
+        return status;
     }
 
     // Back to the first line. False when the file can't be repositioned.
@@ -72,6 +88,28 @@ public:
     void choose_decoder_with(DecoderChoice* choice) { choice_ = choice; }
 
 private:
+    // Line feeds are found a block at a time, as bits, rather than by a call per line:
+    // most lines are a few dozen bytes.
+    static constexpr std::size_t lf_block_size = 64;
+    static std::uint64_t lf_mask(const char* block) {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+            bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))))
+                    << (16 * i);
+        }
+        return bits;
+#else
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < lf_block_size; ++i) {
+            bits |= static_cast<std::uint64_t>(block[i] == '\n') << i;
+        }
+        return bits;
+#endif
+    }
+
     bool fill();  // reads more bytes after the kept ones; false at end or error
     bool fill_bytes();
     Status next_line(std::string_view& line);  // any line, at any place
@@ -84,6 +122,8 @@ private:
     std::size_t begin_ = 0;  // first unread byte
     std::size_t end_ = 0;    // one past the last valid byte
     std::size_t plain_end_ = 0;  // before it, every CR stands right before a LF
+    std::size_t lf_block_ = 0 - lf_block_size;  // start of the block lf_bits_ covers
+    std::uint64_t lf_bits_ = 0;  // the block's line feeds at or after begin_
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
     TextDecoder* decoder_ = nullptr;

@@ -50,11 +50,6 @@ inline const char* field_end(const char* p, char delimiter) {
     return std::strchr(p, delimiter);
 }
 
-inline bool field_is(const char* begin, const char* end, std::string_view name) {
-    return static_cast<std::size_t>(end - begin) == name.size() &&
-           std::memcmp(begin, name.data(), name.size()) == 0;
-}
-
 // Where the next field begins when the field up to "," at `p` is exactly `name`;
 // nullptr otherwise. Compared byte by byte so that a shorter line is never overread.
 inline const char* after_weekday_field(const char* p, std::string_view name) {
@@ -116,6 +111,32 @@ void print_heading(ViewerRun& run, int day_number) {
     }
 }
 
+// The usual number field of one or two digits: its value, as atoi16 reads it, and where
+// its digits end; nullptr for any other field, which atoi16 reads.
+inline const char* short_number(const char* p, int& value) {
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    if (d0 > 9) return nullptr;
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    if (d1 > 9) {
+        value = static_cast<int>(d0);
+        return p + 1;
+    }
+    if (static_cast<unsigned char>(p[2]) - unsigned{'0'} <= 9) return nullptr;
+    value = static_cast<int>(d0 * 10 + d1);
+    return p + 2;
+}
+
+// The end of the number field at `p` when its number is `wanted`, else nullptr.
+inline const char* number_field_end(const char* p, int wanted, char delimiter) {
+    int value;
+    if (const char* digits_end = short_number(p, value)) {
+        if (value != wanted) return nullptr;
+        return *digits_end == delimiter ? digits_end : field_end(digits_end, delimiter);
+    }
+    if (atoi16(p) != wanted) return nullptr;
+    return field_end(p, delimiter);
+}
+
 // match_star_entry compares a selector with the weekday name byte by byte.
 constexpr bool two_bytes_without_slash(const std::array<std::string_view, 7>& names) {
     for (std::string_view name : names) {
@@ -145,24 +166,23 @@ void match_star_entry(ViewerRun& run, const DayScan& day, const char* body) {
     } else {
         const char kind = *selector;
         if (kind != '*' && !(kind >= '1' && kind <= '6' && day.month_class[kind - '1'])) return;
-        const char* selector_end = field_end(selector, '/');
+        // The usual selector is one character; selector[0] is no NUL, so [1] is in the line.
+        const char* selector_end = selector[1] == '/' ? selector + 1 : field_end(selector, '/');
         if (!selector_end) return;
-        day_field = selector_end + 1;
-        // atoi stops at the ",", so the number is read before the field's end is found.
-        if (atoi16(day_field) != day.mday) return;
+        if (const char* day_end = number_field_end(selector_end + 1, day.mday, ',')) {
+            print_entry(run, day_end + 1);
+        }
+        return;
     }
     if (const char* day_end = field_end(day_field, ',')) print_entry(run, day_end + 1);
 }
 
 void match_dated_entry(ViewerRun& run, const DayScan& day, const char* body) {
-    // Numbers first, read in place (atoi stops at the delimiter), so that a line of
-    // another date costs a byte or two instead of a scan to its delimiter.
-    if (atoi16(body) != day.month) return;
-    const char* month_end = field_end(body, '/');
+    // Numbers first, read in place, so that a line of another date costs a byte or two
+    // instead of a scan to its delimiter.
+    const char* month_end = number_field_end(body, day.month, '/');
     if (!month_end) return;
-    const char* day_field = month_end + 1;
-    if (atoi16(day_field) != day.mday) return;
-    const char* day_end = field_end(day_field, ',');
+    const char* day_end = number_field_end(month_end + 1, day.mday, ',');
     if (!day_end) return;
     const char* text = day_end + 1;
     if (day.show_programs && std::strchr(text, ':')) {

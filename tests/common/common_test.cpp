@@ -171,6 +171,35 @@ TEST(LineReader, RewindReadsFromTheTop) {
     std::fclose(f);
 }
 
+TEST(LineReader, RewindInTheMiddleOfLinesOfEveryLength) {
+    // Lines of 0 to 200 bytes, so that line feeds fall at every place of a block.
+    std::string bytes;
+    for (int n = 0; n < 2000; ++n) {
+        bytes.append(static_cast<std::size_t>(n * 37 % 201), static_cast<char>('a' + n % 26));
+        bytes += n % 3 == 0 ? "\n" : "\r\n";
+    }
+    const std::vector<std::string> all = split_dos_text(bytes);
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    ASSERT_NE(f, nullptr);
+    LineReader reader(f);
+    for (std::size_t stop_after : {std::size_t{1}, std::size_t{5}, std::size_t{777}, all.size()}) {
+        SCOPED_TRACE(stop_after);
+        std::vector<std::string> got;
+        std::string_view line;
+        while (got.size() < stop_after && reader.next(line) == LineReader::Status::line) {
+            got.emplace_back(line);
+        }
+        EXPECT_EQ(got, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(got.size())));
+        EXPECT_EQ(got.size(), stop_after);
+        ASSERT_TRUE(reader.rewind());
+    }
+    std::vector<std::string> got;
+    std::string_view line;
+    while (reader.next(line) == LineReader::Status::line) got.emplace_back(line);
+    EXPECT_EQ(got, all);
+    std::fclose(f);
+}
+
 TEST(LineReader, ReadErrorIsNoEndOfFile) {
     std::FILE* f = std::fopen("/proc/self/mem", "r");  // reading offset 0 fails with EIO
     ASSERT_NE(f, nullptr);

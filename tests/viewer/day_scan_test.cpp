@@ -128,6 +128,28 @@ TEST(DayScan, LineKindsAndDatedEntries) {
     EXPECT_EQ(listed(data, "2027-03-03 12:00", false, true), Lines{});
 }
 
+TEST(DayScan, NumbersOfAnyLengthAndTheirDelimiters) {
+    const std::string data =
+        "3/3,one-digit\r\n"
+        "03/03,two-digits\r\n"
+        "003/003,three-digits\r\n"
+        "13/3,never-13\r\n"
+        "3/13,never-13th\r\n"
+        "31/3,never-31\r\n"
+        "3x/3y,suffixes\r\n"
+        "3/3\r\n"
+        "3/\r\n"
+        "3\r\n"
+        "**/003,star-three-digits\r\n"
+        "**/3x,star-suffix\r\n"
+        "**/13,never-star-13th\r\n"
+        "*1/03,star-odd\r\n"
+        "**/3";
+    const Lines shown = {"one-digit", "two-digits", "three-digits", "suffixes", "star-three-digits",
+                         "star-suffix", "star-odd"};
+    EXPECT_EQ(listed(data, "2027-03-03 12:00"), shown);
+}
+
 TEST(DayScan, EntryLineBytes) {
     const std::string long_text(80, 'L');
     const std::string text71(71, 'M');
