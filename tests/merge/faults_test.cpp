@@ -383,6 +383,9 @@ namespace {
 // Without /proc the new file can't be made unnamed: it gets a name beside the
 // output from the start, and still nothing is left behind.
 TEST(SafeRewrite, WithoutProc) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitizer build reads its settings and threads from /proc";
+#endif
     MergeBench bench;
     bench.put("D.DAT", small_data);
     bench.put("A.DAT", small_addition);
