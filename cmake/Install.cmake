@@ -1,44 +1,53 @@
 # Where `cmake --install` puts things: the programs in bin/, their manual pages in
-# share/man/man1 (English) and share/man/ja/man1 (Japanese, UTF-8), and the sample
-# schedule and README in share/doc/kalvio/.
+# share/man/man1 (English) and share/man/ja/man1 (Japanese, UTF-8), both gzipped,
+# and the sample schedule and README in share/doc/kalvio/.
 include(GNUInstallDirs)
 
 set(KALVIO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvio)
 set(KALVIO_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(KALVIO_MAN_JA_DIR ${CMAKE_INSTALL_MANDIR}/ja/man1)
 
+# Pages are installed compressed (gzip -9n: no name or time inside, so the same
+# page gives the same bytes), as man(1) reads them and Debian installs them.
 # The Japanese pages are written as plain text lines; groff breaks lines only at
-# spaces, so the installed copy gets a break point after each Japanese character
-# and sentences joined without a blank (docs/ja/make-page.sh), made in the build folder.
-set(KALVIO_JA_PAGES)
-function(kalvio_japanese_page target)
-  set(source ${PROJECT_SOURCE_DIR}/docs/ja/${target}.1)
-  set(page ${PROJECT_BINARY_DIR}/docs/ja/${target}.1)
-  set(script ${PROJECT_SOURCE_DIR}/docs/ja/make-page.sh)
-  add_custom_command(OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs/ja
-    COMMAND sh ${script} ${source} ${page}
-    DEPENDS ${source} ${script} ${PROJECT_SOURCE_DIR}/docs/ja/breaks.sed
-            ${PROJECT_SOURCE_DIR}/docs/ja/joins.awk
+# spaces, so their installed form gets a break point after each Japanese character
+# and sentences joined without a blank (docs/ja/make-page.sh). Both are made in the
+# build folder.
+set(KALVIO_PAGES)
+function(kalvio_pages target)
+  set(en_source ${PROJECT_SOURCE_DIR}/docs/${target}.1)
+  set(ja_source ${PROJECT_SOURCE_DIR}/docs/ja/${target}.1)
+  set(ja_page ${PROJECT_BINARY_DIR}/docs/ja/${target}.1)
+  set(en_gz ${PROJECT_BINARY_DIR}/docs/man1/${target}.1.gz)
+  set(ja_gz ${PROJECT_BINARY_DIR}/docs/ja/man1/${target}.1.gz)
+  set(gzip_to sh -c "gzip -9nc \"$1\" > \"$2\"" sh)
+  add_custom_command(OUTPUT ${en_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs/man1
+    COMMAND ${gzip_to} ${en_source} ${en_gz}
+    DEPENDS ${en_source}
+    COMMENT "Manual page ${target}.1"
+    VERBATIM)
+  add_custom_command(OUTPUT ${ja_page} ${ja_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs/ja/man1
+    COMMAND sh ${PROJECT_SOURCE_DIR}/docs/ja/make-page.sh ${ja_source} ${ja_page}
+    COMMAND ${gzip_to} ${ja_page} ${ja_gz}
+    DEPENDS ${ja_source} ${PROJECT_SOURCE_DIR}/docs/ja/make-page.sh
+            ${PROJECT_SOURCE_DIR}/docs/ja/breaks.sed ${PROJECT_SOURCE_DIR}/docs/ja/joins.awk
     COMMENT "Japanese manual page ${target}.1"
     VERBATIM)
-  set(KALVIO_JA_PAGES ${KALVIO_JA_PAGES} ${page} PARENT_SCOPE)
+  install(FILES ${en_gz} DESTINATION ${KALVIO_MAN_DIR})
+  install(FILES ${ja_gz} DESTINATION ${KALVIO_MAN_JA_DIR})
+  set(KALVIO_PAGES ${KALVIO_PAGES} ${en_gz} ${ja_gz} PARENT_SCOPE)
 endfunction()
 
 # Each program comes with its pages; kvmerge only once its target exists.
-function(kalvio_install_program target)
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/${target}.1 DESTINATION ${KALVIO_MAN_DIR})
-  install(FILES ${PROJECT_BINARY_DIR}/docs/ja/${target}.1 DESTINATION ${KALVIO_MAN_JA_DIR})
-endfunction()
-
-kalvio_japanese_page(kalvio)
-kalvio_install_program(kalvio)
+install(TARGETS kalvio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+kalvio_pages(kalvio)
 if(TARGET kvmerge)
-  kalvio_japanese_page(kvmerge)
-  kalvio_install_program(kvmerge)
+  install(TARGETS kvmerge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  kalvio_pages(kvmerge)
 endif()
-add_custom_target(manpages ALL DEPENDS ${KALVIO_JA_PAGES})
+add_custom_target(manpages ALL DEPENDS ${KALVIO_PAGES})
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/KALVIO.DAT

@@ -43,7 +43,7 @@ programs=(kalvio)
 [ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
 expected=(./usr/share/doc/kalvio/KALVIO.DAT ./usr/share/doc/kalvio/README.md)
 for p in "${programs[@]}"; do
-    expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1" "./usr/share/man/ja/man1/$p.1")
+    expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/man/ja/man1/$p.1.gz")
 done
 dpkg-deb --contents "$deb" > "$work/contents" || fail "dpkg-deb --contents failed"
 diff <(printf '%s\n' "${expected[@]}" | sort) \

@@ -18,7 +18,7 @@ programs=(kalvio)
 [ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
 expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md)
 for p in "${programs[@]}"; do
-    expected+=("usr/bin/$p" "usr/share/man/man1/$p.1" "usr/share/man/ja/man1/$p.1")
+    expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/man/ja/man1/$p.1.gz")
 done
 
 # Exactly these files, nothing more.
@@ -27,14 +27,17 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$dest" && find . -type f | s
 
 for p in "${programs[@]}"; do
     [ -x "$dest/usr/bin/$p" ] || fail "usr/bin/$p is not executable"
-    cmp -s "$source/docs/$p.1" "$dest/usr/share/man/man1/$p.1" || fail "English page of $p differs from docs/"
-    cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/$p.1" -) "$dest/usr/share/man/ja/man1/$p.1" \
+    en=$dest/usr/share/man/man1/$p.1.gz ja=$dest/usr/share/man/ja/man1/$p.1.gz
+    gzip -t "$en" 2>/dev/null && gzip -t "$ja" 2>/dev/null || fail "pages of $p are not gzipped"
+    cmp -s "$source/docs/$p.1" <(gzip -dc "$en") || fail "English page of $p differs from docs/"
+    cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/$p.1" -) <(gzip -dc "$ja") \
         || fail "Japanese page of $p differs from docs/ja/ with its break points"
     # The Japanese pages are UTF-8 and really hold Japanese text.
-    iconv -f UTF-8 -t UTF-8 "$dest/usr/share/man/ja/man1/$p.1" > /dev/null 2>&1 \
-        || fail "Japanese page of $p is not valid UTF-8"
+    gzip -dc "$ja" | iconv -f UTF-8 -t UTF-8 > /dev/null 2>&1 || fail "Japanese page of $p is not valid UTF-8"
     grep -qx '.SH 名前' "$source/docs/ja/$p.1" || fail "Japanese page of $p has no 名前 section"
-    grep -qF '\:' "$dest/usr/share/man/ja/man1/$p.1" || fail "Japanese page of $p was installed without its break points"
+    gzip -dc "$ja" | grep -qF '\:' || fail "Japanese page of $p was installed without its break points"
+    # No name or time stamp inside: the same page always gives the same bytes.
+    [ "$(od -An -tx1 -j4 -N4 "$en" | tr -d ' ')" = 00000000 ] || fail "English page of $p has a time stamp in its gzip header"
 done
 cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || fail "sample schedule differs"
 cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"

@@ -2,9 +2,10 @@
 # Every manual page, English and Japanese, passes `mandoc -T lint` with no message of
 # warning level or above: the sources and the Japanese pages as installed (with their
 # break points).
-# Usage: man_lint.sh DOCS-DIR BUILT-DOCS-DIR
+# Each page's title line names the project's version.
+# Usage: man_lint.sh DOCS-DIR BUILT-DOCS-DIR PROJECT-VERSION
 set -u
-docs=$1 built=$2
+docs=$1 built=$2 version=$3
 . "$(dirname "$0")/lib.sh"
 failed=0
 pages=("$docs"/*.1 "$docs"/ja/*.1 "$built"/ja/*.1)
@@ -16,6 +17,7 @@ for want in kalvio.1; do
 done
 for page in "${pages[@]}"; do
     [ -f "$page" ] || continue
+    grep -q "^\.TH [A-Z]* 1 [0-9-]* \"Kalvio $version\" " "$page" || fail "$page: .TH does not name Kalvio $version"
     out=$(mandoc -T lint -W warning "$page" 2>&1)
     status=$?
     if [ -n "$out" ] || [ "$status" != 0 ]; then

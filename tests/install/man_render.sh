@@ -39,8 +39,8 @@ for p in "${programs[@]}"; do
 
     ja=$(render ja "$p")
     [ -s "$dest/stderr" ] && { fail "man -L ja $p warned:"; cat "$dest/stderr"; }
-    [ "$(env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANPATH="$manpath" man -w -L ja "$p")" = "$manpath/ja/man1/$p.1" ] \
-        || fail "man -L ja does not find $manpath/ja/man1/$p.1"
+    [ "$(env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANPATH="$manpath" man -w -L ja "$p")" = "$manpath/ja/man1/$p.1.gz" ] \
+        || fail "man -L ja does not find $manpath/ja/man1/$p.1.gz"
     for section in 名前 書式 説明 オプション 環境変数 ファイル 終了ステータス 例 関連項目; do
         printf '%s\n' "$ja" | grep -qx "$section" || fail "man -L ja $p has no $section section"
     done

@@ -383,8 +383,8 @@ namespace {
 // Without /proc the new file can't be made unnamed: it gets a name beside the
 // output from the start, and still nothing is left behind.
 TEST(SafeRewrite, WithoutProc) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "a sanitizer build reads its settings and threads from /proc";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc (it reads its settings there)";
 #endif
     MergeBench bench;
     bench.put("D.DAT", small_data);

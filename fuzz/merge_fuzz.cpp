@@ -1,0 +1,178 @@
+// Fuzz target for kvmerge: two arbitrary files merged, the result sorted with -s,
+// and the two compared with -d, each a whole run in a scratch directory.
+//
+// The input's layout (fuzz/make-seeds writes seeds in it):
+//   1 byte     flags: bit 0 merges in place instead of into an output file
+//   2 bytes    the data file's length n, little-endian (cut to what is there)
+//   n bytes    the data file
+//   the rest   the addition file
+// Besides the sanitizers, each run is checked for what must hold whatever the bytes:
+// the status is 0 or 1; no temporary file is left behind; a failed run leaves its
+// output as it was; and every line a successful run writes is a line of one of its
+// inputs (or one of the blank lines around label lines), a UTF-8 mark aside.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "merge/driver.h"
+
+namespace {
+
+ssize_t discard(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+
+// Messages are thrown away; with KALVIO_FUZZ_SHOW set (replaying a finding) they are shown.
+std::FILE* sink() {
+    static std::FILE* file = std::getenv("KALVIO_FUZZ_SHOW")
+                                 ? stdout
+                                 : fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
+    return file;
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "merge_fuzz: %s\n", what);
+    std::abort();
+}
+
+struct Scratch {
+    std::string dir, temp;
+
+    Scratch() {
+        // A memory file system when there is one: every run syncs its output.
+        std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kvmerge-fuzz-XXXXXX" : "/tmp/kvmerge-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data())) fail("mkdtemp");
+        dir = tmpl;
+        temp = dir + "/tmp";
+        if (mkdir(temp.c_str(), 0700) != 0) fail("mkdir");
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::string path(const char* name) const { return dir + "/" + name; }
+
+    void write(const char* name, std::string_view bytes) const {
+        std::FILE* f = std::fopen(path(name).c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+            fail("writing an input");
+        }
+    }
+    std::string read(const char* name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    bool temp_is_empty() const {
+        DIR* d = opendir(temp.c_str());
+        if (!d) return false;
+        int entries = 0;
+        while (dirent* e = readdir(d)) {
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") ++entries;
+        }
+        closedir(d);
+        return entries == 0;
+    }
+};
+
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+// The lines of a file as kvmerge reads them: a UTF-8 mark at the start read past,
+// CRs dropped, 1Ah ends the file.
+std::vector<std::string> dos_lines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    if (bytes.substr(0, utf8_mark.size()) == utf8_mark) bytes.remove_prefix(utf8_mark.size());
+    const std::size_t eof = bytes.find('\x1a');
+    if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+    std::string line;
+    for (char c : bytes) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+int merge(const Scratch& s, const std::vector<std::string>& args) {
+    const std::string temp = s.temp;
+    const int status = kalvio::run_merge(args, s.path("kvmerge"), [&temp](const char* name) -> const char* {
+        return std::string_view(name) == "TEMP" ? temp.c_str() : nullptr;
+    }, sink());
+    std::fflush(sink());
+    if (status != 0 && status != 1) fail("status other than 0 or 1");
+    if (!s.temp_is_empty()) fail("a temporary file was left behind");
+    return status;
+}
+
+// One run that writes `output`: on failure the output must be as it was; on success
+// each of its lines must come from `sources` (the inputs' lines) or be blank.
+void checked_run(const Scratch& s, const std::vector<std::string>& args, const char* output,
+                 const std::set<std::string>& sources) {
+    const std::string before = s.read(output);
+    if (merge(s, args) != 0) {
+        if (s.read(output) != before) fail("a failed run changed its output");
+        return;
+    }
+    const std::string after = s.read(output);
+    // The mark of UTF-8 inputs goes at the output's start.
+    const std::size_t start = after.compare(0, utf8_mark.size(), utf8_mark) == 0 ? utf8_mark.size() : 0;
+    for (std::size_t pos = start; pos < after.size();) {
+        const std::size_t end = after.find("\r\n", pos);
+        if (end == std::string::npos) fail("the output does not end with CR LF");
+        const std::string line = after.substr(pos, end - pos);
+        if (!line.empty() && !sources.count(line)) fail("an output line that no input holds");
+        pos = end + 2;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Scratch s;
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    const unsigned flags = in.empty() ? 0 : static_cast<unsigned char>(in[0]);
+    in.remove_prefix(in.empty() ? 0 : 1);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 2 && !in.empty(); ++i) {
+        n |= static_cast<std::size_t>(static_cast<unsigned char>(in[0])) << (8 * i);
+        in.remove_prefix(1);
+    }
+    if (n > in.size()) n = in.size();
+    const std::string_view data_file = in.substr(0, n), addition = in.substr(n);
+
+    // The old output is an input too when the merge before the sort failed.
+    std::set<std::string> sources{"old output"};
+    for (const auto& line : dos_lines(data_file)) sources.insert(line);
+    for (const auto& line : dos_lines(addition)) sources.insert(line);
+
+    s.write("D.DAT", data_file);
+    s.write("A.DAT", addition);
+    s.write("OUT.DAT", "old output\r\n");
+    const std::string d = s.path("D.DAT"), a = s.path("A.DAT"), out = s.path("OUT.DAT");
+    const char* merged = "OUT.DAT";
+    if (flags & 1) {
+        checked_run(s, {d, a}, "D.DAT", sources);
+        merged = "D.DAT";
+    } else {
+        checked_run(s, {d, a, "-o" + out}, "OUT.DAT", sources);
+    }
+    checked_run(s, {"-s", "-f" + s.path(merged)}, merged, sources);
+
+    s.write("D.DAT", data_file);
+    s.write("DIFF.DAT", "old output\r\n");
+    checked_run(s, {"-d", "-o" + s.path("DIFF.DAT"), d, a}, "DIFF.DAT", sources);
+    return 0;
+}
