@@ -162,8 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The old output is an input too when the merge before the sort failed.
     std::set<std::string> sources{"old output"};
-    for (const auto& line : dos_lines(data_file)) sources.insert(line);
-    for (const auto& line : dos_lines(addition)) sources.insert(line);
+    for (std::string_view file : {data_file, addition}) {
+        for (const auto& line : dos_lines(file)) {
+            sources.insert(line);
+            // Mark bytes that begin a later line may come to open an output, which
+            // a later run then reads as a marked file: the line without them.
+            if (line.compare(0, utf8_mark.size(), utf8_mark) == 0) sources.insert(line.substr(utf8_mark.size()));
+        }
+    }
 
     s.write("D.DAT", data_file);
     s.write("A.DAT", addition);
