@@ -177,13 +177,23 @@ def comment(rng):
     return Entry("#" + text, ["# " + text], ["/* %s */" % text], ["; " + text])
 
 
-KINDS = [(44, dated), (8, dated_program), (11, program), (9, weekly), (5, monthly),
+# The mix of line kinds by what a label holds: a broadcast label is mostly
+# programmes, a birthday label dated entries, a chores label star entries.
+MIXED = [(44, dated), (8, dated_program), (11, program), (9, weekly), (5, monthly),
          (6, month_class), (3, crossed_out), (3, prefixed), (1, comment)]
+THEMES = {
+    "テレビ": [(70, program), (20, dated_program), (5, dated), (3, crossed_out), (2, comment)],
+    "ラジオ": [(75, program), (15, dated_program), (10, dated)],
+    "誕生日": [(90, dated), (5, crossed_out), (5, prefixed)],
+    "記念日": [(92, dated), (8, prefixed)],
+    "ゴミ出し": [(50, weekly), (20, monthly), (25, month_class), (5, dated)],
+    "支払い": [(50, monthly), (30, month_class), (20, dated)],
+}
 
 
-def entry(rng):
-    pick = rng.randrange(sum(w for w, _ in KINDS))
-    for weight, make in KINDS:
+def entry(rng, kinds=MIXED):
+    pick = rng.randrange(sum(w for w, _ in kinds))
+    for weight, make in kinds:
         if pick < weight:
             return make(rng)
         pick -= weight
@@ -221,11 +231,12 @@ def schedule(lines, seed):
     groups = [(None, None, header(rng))]
     for index, size in enumerate(label_sizes(rng, lines)):
         label, name = label_line(index, rng)
+        kinds = THEMES.get(name.split(" ")[0], MIXED)
         entries = []
         for _ in range(size):
             if rng.random() < 0.004:
                 entries.append(Entry("", None, None, None))
-            entries.append(entry(rng))
+            entries.append(entry(rng, kinds))
         groups.append((label, name, entries))
     return groups
 

@@ -43,7 +43,8 @@ def peer_commands(d, name, days):
         ("remind", ["remind", "-q", "-r", "%s/%s.rem" % (d, name), YESTERDAY, "*%d" % days]),
         ("calendar", ["calendar", "-f", "%s/%s.calendar" % (d, name), "-t", TODAY.replace("-", ""),
                       "-B", "1", "-A", str(days - 2)]),
-        ("gcal", ["gcal", "-f", "%s/%s.gcal" % (d, name), "-u", "-c",
+        # gcal looks a resource file up in its own folders unless the name starts with "./".
+        ("gcal", ["gcal", "-f", "./%s/%s.gcal" % (d, name), "-u", "-c",
                   "-P", "i%s#%s" % (YESTERDAY.replace("-", ""), end.strftime("%Y%m%d")), months]),
     ]
 
@@ -62,9 +63,10 @@ class Command:
 
 
 class Group:
-    def __init__(self, key, title, base, commands, weight=None):
+    def __init__(self, key, title, base, commands, weight=None, runs=None):
         self.key, self.title, self.base, self.commands = key, title, base, commands
         self.weight = weight  # (lines, days) of a listing, to skip peers already too slow
+        self.runs = runs or RUNS
 
     def command(self, key):
         return next((c for c in self.commands if c.key == key), None)
@@ -89,8 +91,10 @@ def scenarios(work, fast):
             Command("cat", "cat FILE > /dev/null", ["cat", f], "floor"),
             Command("wc", "wc -l FILE x3", ["wc", "-l"] + [f] * 3, "floor")]
     cmds += [Command(k, k, a, "peer") for k, a in peer_commands(d, "s2k", 3)]
+    # A run of a few milliseconds: many more rounds, so that a busy moment of the
+    # machine doesn't decide the median.
     groups.append(Group("typical", "typical: %d lines, default days (3)" % lines["s2k"], "cat", cmds,
-                        (lines["s2k"], 3)))
+                        (lines["s2k"], 3), runs=RUNS * 8))
 
     for name, size in (("s100k", "100k"), ("s1m", "1m")):
         for extra in (30, 365):
@@ -189,7 +193,7 @@ def measure_groups(groups, env, measure, work):
             c.stdout = "%s/out/%s-%s.stdout" % (work, g.key, c.key) if c.role != "floor" else "/dev/null"
             if c.role == "peer" and too_heavy(slow_peers.get(c.key), g):
                 c.failure = "over %d s CPU on a lighter listing" % PEER_CPU_SECONDS
-        for round_no in range(RUNS + 1):
+        for round_no in range(g.runs + 1):
             for c in g.commands:
                 if c.failure:
                     continue
@@ -295,7 +299,8 @@ def main(argv):
     groups = scenarios(work, fast)
     print("reference outputs (%s)" % reference, file=sys.stderr, flush=True)
     make_references(work, reference, groups, env, measure)
-    print("measuring: 1 warm-up and %d runs of each command" % RUNS, file=sys.stderr, flush=True)
+    print("measuring: 1 warm-up and %d runs of each command (%d of the typical run)" % (RUNS, RUNS * 8),
+          file=sys.stderr, flush=True)
     measure_groups(groups, env, measure, work)
     report(groups)
     print()

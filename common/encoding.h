@@ -125,7 +125,8 @@ private:
 // (a pipe) is UTF-8 only when it begins with the mark.
 class Utf8Choice : public DecoderChoice {
 public:
-    explicit Utf8Choice(std::FILE* file) : file_(file) {}
+    // `examinable` false: the file stands in for a pipe, whose kind only its mark tells.
+    explicit Utf8Choice(std::FILE* file, bool examinable = true) : file_(file), examinable_(examinable) {}
 
     TextDecoder* choose(std::string_view fresh, bool at_end, std::size_t& from) override;
     bool settled() const override { return settled_; }
@@ -140,6 +141,7 @@ private:
     bool seekable() const;  // false for a pipe, which can't be read ahead
 
     std::FILE* file_;
+    bool examinable_;
     std::uint64_t offset_ = 0;  // where the next read starts in the file
     bool settled_ = false;
     TextKind kind_ = TextKind::ascii;

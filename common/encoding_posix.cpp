@@ -81,7 +81,7 @@ CodeTable& code_table() {
 
 }  // namespace
 
-bool Utf8Choice::seekable() const { return lseek(fileno(file_), 0, SEEK_CUR) >= 0; }
+bool Utf8Choice::seekable() const { return examinable_ && lseek(fileno(file_), 0, SEEK_CUR) >= 0; }
 
 bool Utf8Choice::read_ahead(std::uint64_t offset, TextKindScan& scan) {
     // pread leaves the file where its reader stands.

@@ -1,6 +1,10 @@
 #include "common/input_posix.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 namespace kalvio {
 
@@ -13,6 +17,32 @@ std::FILE* open_for_reading(const std::string& path) {
         return nullptr;
     }
     return file;
+}
+
+std::FILE* rewindable_input(std::FILE* file, bool& copied) {
+    copied = false;
+    if (lseek(fileno(file), 0, SEEK_CUR) >= 0) return file;
+    std::FILE* copy = std::tmpfile();
+    std::vector<char> chunk(64 * 1024);
+    bool ok = copy != nullptr;
+    while (ok) {
+        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        // Nothing after a 1Ah byte is ever read, and the input may go on for ever.
+        const void* mark = std::memchr(chunk.data(), '\x1a', got);
+        if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());
+        if (got > 0 && std::fwrite(chunk.data(), 1, got, copy) != got) ok = false;
+        if (mark || got < chunk.size()) {
+            if (std::ferror(file)) ok = false;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok || std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+        if (copy) std::fclose(copy);
+        return nullptr;
+    }
+    copied = true;
+    return copy;
 }
 
 bool is_option_argument(const std::string& arg) {

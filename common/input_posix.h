@@ -10,6 +10,13 @@ namespace kalvio {
 // fopen(path, "r") that refuses directories; nullptr on failure.
 std::FILE* open_for_reading(const std::string& path);
 
+// A file that can't be set back to its start (a pipe, a FIFO) is read once, up to
+// its end or its first 1Ah byte, into an unnamed temporary file that takes its place
+// and can be read again as often as needed; `copied` tells that this happened. Any
+// other file is returned as it is. nullptr, with the file closed, when the copy
+// can't be made or the file can't be read.
+std::FILE* rewindable_input(std::FILE* file, bool& copied);
+
 // Whether a command-line argument is an option. Options begin with '-' or '/'; an
 // argument beginning with '/' that names something that exists (other than the root
 // itself) is an absolute path

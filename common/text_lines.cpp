@@ -1,19 +1,52 @@
 #include "common/text_lines.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalvio {
 
 namespace {
 constexpr std::size_t chunk_size = 64 * 1024;
 constexpr char end_of_file_mark = '\x1a';
+
+// How far from `from` the bytes hold no CR other than one right before a LF: there a
+// line needs no CR dropped but its last. The last byte stays undecided until the next
+// one is read. Sixteen bytes at a time where SSE2 is there (every x86-64).
+std::size_t plain_end(const char* b, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 17 <= to; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
+        const int stray = _mm_movemask_epi8(
+            _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)));
+        if (stray != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stray)));
+    }
+#endif
+    for (; i + 1 < to; ++i) {
+        if (b[i] == '\r' && b[i + 1] != '\n') return i;
+    }
+    return i;
+}
 }  // namespace
 
 bool LineReader::fill() {
+    const bool more = fill_bytes();
+    plain_end_ = plain_end(buf_.data(), std::max(plain_end_, begin_), end_);
+    return more;
+}
+
+bool LineReader::fill_bytes() {
     if (at_end_) return false;
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
         end_ -= begin_;
+        plain_end_ = plain_end_ > begin_ ? plain_end_ - begin_ : 0;
         begin_ = 0;
     }
     if (decoder_) return fill_decoded();
@@ -73,7 +106,7 @@ bool LineReader::fill_decoded() {
     return added > 0 || !at_end_;
 }
 
-LineReader::Status LineReader::next(std::string_view& line) {
+LineReader::Status LineReader::next_line(std::string_view& line) {
     std::size_t scanned = begin_;
     for (;;) {
         char* base = buf_.data();
@@ -81,8 +114,16 @@ LineReader::Status LineReader::next(std::string_view& line) {
             std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
             char* first = base + begin_;
             char* last = base + stop;
-            // Drop CRs in place; the common case is one CR right before the line feed.
-            char* out = static_cast<char*>(std::memchr(first, '\r', stop - begin_));
+            // Drop CRs in place. In plain bytes only the one before the line feed can
+            // be there; elsewhere every CR is looked for.
+            char* out = nullptr;
+            if (stop <= plain_end_) {
+                if (last != first && last[-1] == '\r') --last;
+            } else {
+                out = static_cast<char*>(std::memchr(first, '\r', stop - begin_));
+                // Past a stray CR the bytes after this line may be plain again.
+                if (stop + 1 < end_) plain_end_ = plain_end(base, stop + 1, end_);
+            }
             if (out) {
                 for (char* in = out; in != last; ++in) {
                     if (*in != '\r') *out++ = *in;
@@ -110,7 +151,7 @@ LineReader::Status LineReader::next(std::string_view& line) {
 }
 
 bool LineReader::rewind() {
-    begin_ = end_ = 0;
+    begin_ = end_ = plain_end_ = 0;
     at_end_ = failed_ = false;
     std::clearerr(file_);
     if (decoder_) decoder_->restart();

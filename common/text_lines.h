@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,22 @@ public:
     // The next line. On Status::line, `line` views the line's bytes (NUL bytes
     // included); the byte after its end is a NUL, so line.data() is also a C string
     // that ends at the line's end or at its first NUL. Valid until the next call.
-    Status next(std::string_view& line);
+    // Inline for the usual line, whose LF lies in bytes known to need no CR dropped
+    // but the one before it: the viewer calls this once per line and listed day.
+    Status next(std::string_view& line) {
+        if (begin_ < plain_end_) {
+            char* first = buf_.data() + begin_;
+            if (void* nl = std::memchr(first, '\n', plain_end_ - begin_)) {
+                char* last = static_cast<char*>(nl);
+                begin_ += static_cast<std::size_t>(last - first) + 1;
+                if (last != first && last[-1] == '\r') --last;
+                *last = '\0';
+                line = std::string_view(first, static_cast<std::size_t>(last - first));
+                return Status::line;
+            }
+        }
+        return next_line(line);
+    }
 
     // Back to the first line. False when the file can't be repositioned.
     bool rewind();
@@ -57,6 +73,8 @@ public:
 
 private:
     bool fill();  // reads more bytes after the kept ones; false at end or error
+    bool fill_bytes();
+    Status next_line(std::string_view& line);  // any line, at any place
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
     void apply_choice(std::size_t got);  // the read of `got` bytes at end_ is in buf_
@@ -65,6 +83,7 @@ private:
     std::string buf_;
     std::size_t begin_ = 0;  // first unread byte
     std::size_t end_ = 0;    // one past the last valid byte
+    std::size_t plain_end_ = 0;  // before it, every CR stands right before a LF
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
     TextDecoder* decoder_ = nullptr;

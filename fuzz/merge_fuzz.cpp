@@ -132,8 +132,15 @@ void checked_run(const Scratch& s, const std::vector<std::string>& args, const c
     for (std::size_t pos = start; pos < after.size();) {
         const std::size_t end = after.find("\r\n", pos);
         if (end == std::string::npos) fail("the output does not end with CR LF");
-        const std::string line = after.substr(pos, end - pos);
-        if (!line.empty() && !sources.count(line)) fail("an output line that no input holds");
+        std::string line = after.substr(pos, end - pos);
+        // Leading mark bytes are either the output's mark or part of its first line.
+        if (pos == start && start > 0 && !line.empty() && !sources.count(line)) line = std::string(utf8_mark) + line;
+        if (!line.empty() && !sources.count(line)) {
+            std::fprintf(stderr, "merge_fuzz: line %zu of %s: \"", pos, output);
+            for (unsigned char c : line.substr(0, 200)) std::fprintf(stderr, c >= 0x20 && c < 0x7f ? "%c" : "\\x%02x", c);
+            std::fprintf(stderr, "\"\n");
+            fail("an output line that no input holds");
+        }
         pos = end + 2;
     }
 }
@@ -155,8 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The old output is an input too when the merge before the sort failed.
     std::set<std::string> sources{"old output"};
-    for (const auto& line : dos_lines(data_file)) sources.insert(line);
-    for (const auto& line : dos_lines(addition)) sources.insert(line);
+    for (std::string_view file : {data_file, addition}) {
+        for (const auto& line : dos_lines(file)) {
+            sources.insert(line);
+            // Mark bytes that begin a later line may come to open an output, which
+            // a later run then reads as a marked file: the line without them.
+            if (line.compare(0, utf8_mark.size(), utf8_mark) == 0) sources.insert(line.substr(utf8_mark.size()));
+        }
+    }
 
     s.write("D.DAT", data_file);
     s.write("A.DAT", addition);

@@ -123,6 +123,9 @@ void print_merge_usage(MergeRun& run) {
 }
 
 int fail(MergeRun& run) {
+    // A read or write that a signal cut short failed for the signal's sake, not
+    // the file's: the run ends as interrupted, without a message about the data.
+    if (interrupt_requested()) run.failure = Failure::interrupted;
     switch (run.failure) {
     case Failure::write: say(run, t::write_failure); break;
     case Failure::read: say(run, t::read_failure); break;
@@ -144,6 +147,9 @@ int fail_write(MergeRun& run) {
 }
 
 int fail_open(MergeRun& run, std::string_view kind, const std::string& name) {
+    // An open that a signal cut short (a pipe waiting for its other end) is no
+    // file that cannot be opened.
+    if (interrupt_requested()) return fail(run);
     say(run, kind);
     say(run, t::open_failure);
     say(run, name);

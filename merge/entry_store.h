@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "merge/files_posix.h"
+
 namespace kalvio {
 
 class EntryStore {
@@ -20,10 +22,13 @@ public:
     static constexpr int max_entries = 4096;
 
     // The file of records, opened read and write; not owned.
-    void attach(std::FILE* file) { file_ = file; }
+    void attach(std::FILE* file) {
+        window_.release();
+        file_ = file;
+    }
 
     // Numbering restarts at 0 for the next label; records are overwritten.
-    void clear() { count_ = 0; }
+    void clear();
 
     // Stores entry n, which must be the next number (or one held in memory). A
     // record in the file is the entry's bytes padded with zeros to whole blocks of
@@ -46,6 +51,16 @@ private:
     std::vector<char> record_;
     std::FILE* file_ = nullptr;
     int count_ = 0;
+
+    // The file's records are stored and read through a window onto the file where
+    // it has room: the sort fetches every entry many times, and a system call per
+    // record would cost more than the rest of the merge. Reads go through it only
+    // while the file is seen to hold every record written for the label.
+    static constexpr std::uint64_t window_limit = std::uint64_t{4} << 20;
+    FileWindow window_;
+    std::uint64_t file_end_ = 0;   // end of the last record written for this label
+    bool file_checked_ = false;    // the file held all of them at the last look
+    bool file_holds_records();
 };
 
 }  // namespace kalvio

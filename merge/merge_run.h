@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/text_lines.h"
@@ -54,6 +56,12 @@ struct MergeRun {
     EntryStore store;
     std::array<std::int16_t, EntryStore::max_entries> entry_order{};
     std::vector<std::string> known_labels;
+    // known_labels again, for looking a line up at once however many labels there are.
+    std::unordered_set<std::string> known_label_set;
+    // Each label line of addition_copy, the first time it occurs: where the line after
+    // it begins. So finding a label there needs no scan from the top.
+    std::unordered_map<std::string, std::uint64_t> addition_labels;
+    std::uint64_t addition_copy_size = 0;
     std::string current_label;
     std::string compare_buf_a, compare_buf_b, fetch_buf;
 

@@ -1,6 +1,11 @@
 #include "merge/passes.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <sys/types.h>
 
 #include "common/encoding.h"
 #include "common/weekday_names.h"
@@ -44,6 +49,14 @@ struct KeyParts {
     std::size_t size() const { return head_size + rest.size(); }
 };
 
+constexpr bool names_begin_past_ascii(const std::array<std::string_view, 7>& names) {
+    for (std::string_view name : names) {
+        if (name.empty() || static_cast<unsigned char>(name[0]) < 0x80) return false;
+    }
+    return true;
+}
+static_assert(names_begin_past_ascii(weekday_names) && names_begin_past_ascii(utf8_weekday_names));
+
 KeyParts key_parts(std::string_view entry, bool utf8) {
     KeyParts key;
     if (!entry.empty()) {
@@ -51,7 +64,10 @@ KeyParts key_parts(std::string_view entry, bool utf8) {
         if (c == '!' || c == 'x' || c == 'X' || c == 'p' || c == 'P' || c == '*') entry.remove_prefix(1);
     }
     const auto& names = utf8 ? utf8_weekday_names : weekday_names;
-    const int day = weekday_prefix(entry, names);
+    // Every weekday name, in either encoding, begins with a byte of 80h or above, so
+    // an entry that begins with ASCII (most do) needs no search for one.
+    const bool may_be_weekday = !entry.empty() && static_cast<unsigned char>(entry[0]) >= 0x80;
+    const int day = may_be_weekday ? weekday_prefix(entry, names) : -1;
     if (day >= 0) {
         key.head[0] = '_';
         key.head[1] = static_cast<char>('0' + day);
@@ -64,8 +80,16 @@ KeyParts key_parts(std::string_view entry, bool utf8) {
 
 int compare_keys(const KeyParts& a, const KeyParts& b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // Past the heads (two bytes at most) both keys are plain text: one memcmp, which
+    // compares unsigned bytes as the order wants.
+    const std::size_t heads = std::min(std::max(a.head_size, b.head_size), common);
+    for (std::size_t i = 0; i < heads; ++i) {
         if (a.at(i) != b.at(i)) return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    if (common > heads) {
+        const int c = std::memcmp(a.rest.data() + (heads - a.head_size),
+                                  b.rest.data() + (heads - b.head_size), common - heads);
+        if (c != 0) return c < 0 ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
@@ -127,23 +151,21 @@ Stop collect_new_label(MergeRun& run, std::string& pending) {
     return stop;
 }
 
-// Moves addition_copy from its start to just after the first line equal to
-// current_label, or to its end. `found` tells which.
+// Moves addition_copy to just after the first line equal to current_label, or to
+// its end. `found` tells which. The copy pass noted where each label line ends, so
+// this is one seek, not a scan from the top for every label of the data file.
 bool find_in_addition(MergeRun& run, bool& found) {
-    found = false;
-    if (!rewind_slot(run, 1)) return false;
-    std::string_view line;
-    for (;;) {
-        switch (read_line(run, 1, line)) {
-        case LineStatus::failed: return false;
-        case LineStatus::end: return true;
-        case LineStatus::line:
-            if (line == run.current_label) {
-                found = true;
-                return true;
-            }
-        }
+    const auto at = run.addition_labels.find(run.current_label);
+    found = at != run.addition_labels.end();
+    TextSlot& slot = run.file_slots[1];
+    const std::uint64_t offset = found ? at->second : run.addition_copy_size;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        run.failure = Failure::read;
+        return false;
     }
+    slot.reader.emplace(slot.file);  // addition_copy is plain text: no decoder
+    return true;
 }
 
 bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
@@ -245,12 +267,18 @@ bool finish_label(MergeRun& run, int n) {
 
 bool copy_pass(MergeRun& run, int slot) {
     std::string_view line;
+    std::uint64_t written = 0;  // bytes of the copy so far: each line and its CR LF
     for (;;) {
         switch (read_line(run, slot, line)) {
         case LineStatus::failed: return false;
-        case LineStatus::end: return true;
+        case LineStatus::end:
+            if (slot == 1) run.addition_copy_size = written;
+            return true;
         case LineStatus::line:
-            if (!line.empty() && line[0] != '#' && !write_line(run, line)) return false;
+            if (line.empty() || line[0] == '#') break;
+            if (!write_line(run, line)) return false;
+            written += line.size() + 2;
+            if (slot == 1 && is_label_line(line)) run.addition_labels.emplace(line, written);
         }
     }
 }
@@ -298,6 +326,7 @@ bool existing_label_pass(MergeRun& run) {
         run.current_label.assign(line);
         if (!write_label_heading(run, run.current_label)) return false;
         run.known_labels.push_back(run.current_label);
+        run.known_label_set.insert(run.current_label);
         bool found = false;
         if (!find_in_addition(run, found)) return false;
         if (found || run.options.sort_all) {
@@ -328,7 +357,7 @@ bool new_label_pass(MergeRun& run) {
         }
         // Header lines, and labels the data file has with their entries, are passed over.
         if (!is_label_line(line)) continue;
-        if (std::find(run.known_labels.begin(), run.known_labels.end(), line) != run.known_labels.end()) continue;
+        if (run.known_label_set.count(std::string(line))) continue;
         if (!write_label_heading(run, line)) return false;
         say_label_name(run, line);
         switch (collect_new_label(run, pending)) {

@@ -116,37 +116,54 @@ void print_heading(ViewerRun& run, int day_number) {
     }
 }
 
+// match_star_entry compares a selector with the weekday name byte by byte.
+constexpr bool two_bytes_without_slash(const std::array<std::string_view, 7>& names) {
+    for (std::string_view name : names) {
+        if (name.size() != 2 || name[0] == '/' || name[1] == '/' || name[0] == '\0' || name[1] == '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(two_bytes_without_slash(weekday_names));
+
 void match_star_entry(ViewerRun& run, const DayScan& day, const char* body) {
     const char* selector = body + 1;
-    const char* selector_end = field_end(selector, '/');
-    if (!selector_end) return;
-    const char* day_field = selector_end + 1;
-    const char* day_end = field_end(day_field, ',');
-    if (!day_end) return;
-    const char* text = day_end + 1;
-
-    if (field_is(selector, selector_end, day.weekday)) {
+    // Decided on the selector's first bytes where they suffice, before any delimiter
+    // is looked for. A selector is the day's weekday name exactly when the "/" follows
+    // its two bytes (neither of which is a "/").
+    const std::string_view w = day.weekday;
+    const char* day_field;
+    if (selector[0] == w[0] && selector[1] == w[1] && selector[2] == '/') {
+        day_field = selector + 3;
         // Week of the month: 1 takes the first and third, 2 the second and fourth.
         const int week = (day.mday - 1) / 7;
         const std::int16_t k = atoi16(day_field);
-        if (k == 0 || (k == 1 && (week == 0 || week == 2)) || (k == 2 && (week == 1 || week == 3))) {
-            print_entry(run, text);
+        if (!(k == 0 || (k == 1 && (week == 0 || week == 2)) || (k == 2 && (week == 1 || week == 3)))) {
+            return;
         }
-        return;
+    } else {
+        const char kind = *selector;
+        if (kind != '*' && !(kind >= '1' && kind <= '6' && day.month_class[kind - '1'])) return;
+        const char* selector_end = field_end(selector, '/');
+        if (!selector_end) return;
+        day_field = selector_end + 1;
+        // atoi stops at the ",", so the number is read before the field's end is found.
+        if (atoi16(day_field) != day.mday) return;
     }
-    if (atoi16(day_field) != day.mday || selector == selector_end) return;
-    const char kind = *selector;
-    if (kind == '*' || (kind >= '1' && kind <= '6' && day.month_class[kind - '1'])) {
-        print_entry(run, text);
-    }
+    if (const char* day_end = field_end(day_field, ',')) print_entry(run, day_end + 1);
 }
 
 void match_dated_entry(ViewerRun& run, const DayScan& day, const char* body) {
+    // Numbers first, read in place (atoi stops at the delimiter), so that a line of
+    // another date costs a byte or two instead of a scan to its delimiter.
+    if (atoi16(body) != day.month) return;
     const char* month_end = field_end(body, '/');
-    if (!month_end || atoi16(body) != day.month) return;
+    if (!month_end) return;
     const char* day_field = month_end + 1;
+    if (atoi16(day_field) != day.mday) return;
     const char* day_end = field_end(day_field, ',');
-    if (!day_end || atoi16(day_field) != day.mday) return;
+    if (!day_end) return;
     const char* text = day_end + 1;
     if (day.show_programs && std::strchr(text, ':')) {
         run.scan.line_pos = text;

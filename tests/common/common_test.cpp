@@ -97,6 +97,66 @@ TEST(LineReader, LongLinesStayWholeAcrossChunks) {
     EXPECT_EQ(got.lines[2], "end");
 }
 
+// The rules in their plainest form, for texts made to test the reader's fast path:
+// CRs dropped wherever they stand, 1Ah ends the text, LF ends a line.
+std::vector<std::string> split_dos_text(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (char c : bytes) {
+        if (c == '\x1a') break;
+        if (c == '\r') {
+            open = true;
+            continue;
+        }
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open) lines.push_back(line);
+    return lines;
+}
+
+TEST(LineReader, CarriageReturnsAnywhereAroundReadBoundaries) {
+    // CR LF text with stray CRs, lone LFs and CRs at the last byte of a read (64 KiB)
+    // or of a sixteen-byte block, each line also read as a C string.
+    struct Case { const char* name; std::size_t stray_every; };
+    const Case cases[] = {{"plain CR LF", 0}, {"a stray CR now and then", 997}, {"many stray CRs", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        unsigned seed = 7;
+        while (bytes.size() < 300000) {
+            seed = seed * 1103515245u + 12345u;
+            bytes.append(seed % 40, static_cast<char>('a' + seed % 26));
+            bytes += (seed >> 8) % 5 == 0 ? "\n" : "\r\n";
+            if (c.stray_every && (seed >> 4) % c.stray_every == 0) bytes += '\r';
+        }
+        for (std::size_t at : {std::size_t{65535}, std::size_t{65536}, std::size_t{131071}, std::size_t{15}}) {
+            bytes[at] = '\r';
+        }
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+        ASSERT_NE(f, nullptr);
+        LineReader reader(f);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<std::string> got;
+            std::string_view line;
+            while (reader.next(line) == LineReader::Status::line) {
+                EXPECT_EQ(line.data()[line.size()], '\0');
+                got.emplace_back(line);
+            }
+            EXPECT_EQ(got, split_dos_text(bytes));
+            ASSERT_TRUE(reader.rewind());
+        }
+        std::fclose(f);
+    }
+}
+
 TEST(LineReader, RewindReadsFromTheTop) {
     std::string bytes = "a\nb\n";
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");

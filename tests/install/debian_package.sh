@@ -25,9 +25,13 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer '$(field Maintainer)' is no name and address"
-# Depends comes from dpkg-shlibdeps: the C and C++ runtime libraries, with versions.
+# Depends comes from dpkg-shlibdeps: the C runtime library, and the C++ one when the
+# programs load it (a build may link it in), with versions.
 depends=$(field Depends)
-for lib in libc6 libstdc++6; do
+libs=(libc6)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kalvio > "$work/kalvio.bin" 2>/dev/null
+objdump -p "$work/kalvio.bin" 2>/dev/null | grep -q 'NEEDED *libstdc++' && libs+=(libstdc++6)
+for lib in "${libs[@]}"; do
     printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$lib (>= [^)]*)$" \
         || fail "Depends '$depends' lacks $lib with a version"
 done

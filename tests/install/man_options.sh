@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every option that a program's own usage screen lists is described in its manual
-# pages, English and Japanese, in bold (`.B \-x`, .BI, .BR) in their OPTIONS sections.
+# pages, English and Japanese, in bold (`.B \-x`, .BI, .BR) in their OPTIONS sections;
+# and every environment variable it reads is an entry of their ENVIRONMENT sections.
 # Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE]
 set -u
 docs=$1 kalvio=$2 kvmerge=${3:-}
@@ -28,6 +29,23 @@ check() {  # NAME PROGRAM
     echo "$name: $(printf '%s ' $options)described in both pages"
 }
 
+page_variables() {  # PAGE: the variables that its ENVIRONMENT section describes
+    awk '/^\.SH / { in_env = ($2 == "ENVIRONMENT" || $2 == "環境変数") }
+         in_env && /^\.B[IR]? [A-Z]/ { for (i = 2; i <= NF; i++) if ($i ~ /^[A-Z][A-Z_.]+$/) print $i }' "$1" \
+        | sort -u
+}
+check_variables() {  # NAME VARIABLE...
+    local name=$1 page missing; shift
+    for page in "$docs/$name.1" "$docs/ja/$name.1"; do
+        missing=$(comm -23 <(printf '%s\n' "$@" | sort -u) <(page_variables "$page"))
+        [ -z "$missing" ] || fail "$page does not describe the variables:" $missing
+    done
+}
+
 check kalvio "$kalvio"
-[ -n "$kvmerge" ] && check kvmerge "$kvmerge"
+check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR TZ LC_ALL LC_CTYPE LANG
+if [ -n "$kvmerge" ]; then
+    check kvmerge "$kvmerge"
+    check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG
+fi
 exit $failed

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -80,6 +81,9 @@ private:
 pid_t spawn(const RunRequest& r, int out_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // run_program leaves this process ignoring SIGPIPE, and an ignored signal
+        // stays ignored in the program; it must start as a user's would.
+        signal(SIGPIPE, SIG_DFL);
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
         dup2(out_fd >= 0 ? out_fd : null_fd, 1);
@@ -237,6 +241,85 @@ const std::string to_the_end = "テンポラリファイルを作成していま
 
 std::string settings(const std::string& data, const std::string& output) {
     return "データファイル : " + data + "\n  追加ファイル : A.DAT\n  出力ファイル : " + output + "\n";
+}
+
+// The state letter of a running process ('S' while it sleeps in a system call).
+char process_state(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+bool temp_holds(const MergeBench& bench, const std::string& name) {
+    for (const auto& [dir, kind] : files_in(bench.temp())) {
+        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
+    }
+    return false;
+}
+
+// A signal that cuts short a system call the run waits in (opening a pipe that
+// has no writer yet, reading one whose writer is idle) ends the run as an
+// interruption, not as a file that could not be opened or read.
+TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // P.DAT is the pipe
+        bool writer;                    // a writer holds the pipe open
+        const char* made_before_wait;   // in the run's temporary folder; empty: none yet
+        std::string shown;              // the whole output, after the banner and credit line
+    };
+    const std::string head = "データファイル : D.DAT\n  追加ファイル : P.DAT\n  出力ファイル : D.DAT\n";
+    const Case cases[] = {
+        {"opening the data file", {"P.DAT", "A.DAT"}, false, "",
+         "データファイル : P.DAT\n  追加ファイル : A.DAT\n  出力ファイル : P.DAT\n"},
+        {"reading the addition file", {"D.DAT", "P.DAT"}, true, "KVMERGE1.$$$",
+         head + "テンポラリファイルを作成しています\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", small_data);
+        bench.put("A.DAT", small_addition);
+        ASSERT_EQ(mkfifo(bench.file("P.DAT").c_str(), 0600), 0);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t pid = spawn(bench.request(c.args), out[1]);
+        close(out[1]);
+        // Opening the pipe for writing waits for the run to open it for reading.
+        const int writer = c.writer ? open(bench.file("P.DAT").c_str(), O_WRONLY) : -1;
+        // The run sleeps nowhere else once it is the program and has made that file.
+        const std::string program = std::filesystem::canonical(kvmerge_binary());
+        auto waiting = [&] {
+            std::error_code ec;
+            return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == program &&
+                   (!*c.made_before_wait || temp_holds(bench, c.made_before_wait)) && process_state(pid) == 'S';
+        };
+        int status = 0;
+        bool ended = false;
+        while (!waiting()) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            usleep(1000);
+        }
+        if (!ended) {
+            kill(pid, SIGINT);
+            status = wait_for(pid);
+        }
+        if (writer >= 0) close(writer);
+        std::string shown;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+        close(out[0]);
+        EXPECT_FALSE(ended) << "ended before it waited";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+        EXPECT_EQ(shown, merge_head + c.shown);
+        EXPECT_EQ(bench.get("D.DAT"), small_data);
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+    }
 }
 
 TEST(Faults, OutputThatCannotBeWritten) {

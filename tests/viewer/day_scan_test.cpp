@@ -57,7 +57,12 @@ const std::string star_entries =
     "*7/3,never7\r\n"
     "*/3,never-empty-selector\r\n"
     "*水1,never-no-slash\r\n"
-    "*水/1 never-no-comma\r\n";
+    "*水/1 never-no-comma\r\n"
+    "*水x/1,never-weekday-and-more\r\n"
+    "**/3 never-monthly-no-comma\r\n"
+    "*\r\n"
+    "*水\r\n"
+    "*水/";
 
 }  // namespace
 
