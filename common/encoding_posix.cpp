@@ -14,16 +14,6 @@ namespace kalvio {
 
 namespace {
 
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (c & 0x3F));
-}
-
 // The double-byte codes of the Basic Multilingual Plane, filled 256 characters at
 // a time on first use. A cell holds lead << 8 | trail, or 0 when CP932 has no code
 // for the character. iconv also maps some characters to a code that reads back as

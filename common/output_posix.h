@@ -24,6 +24,9 @@ private:
     int pending_ = -1;
 };
 
+// Appends the UTF-8 bytes of one character of the Basic Multilingual Plane.
+void append_utf8(char32_t c, std::string& out);
+
 // Appends the UTF-8 form of the CP932 character (lead, trail), or returns false
 // when the pair is no CP932 character.
 bool cp932_pair_to_utf8(unsigned char lead, unsigned char trail, std::string& out);

@@ -11,12 +11,15 @@
 // output as it was; and every line a successful run writes is a line of one of its
 // inputs (or one of the blank lines around label lines), a UTF-8 mark aside.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,12 +52,30 @@ struct Scratch {
 
     Scratch() {
         // A memory file system when there is one: every run syncs its output.
-        std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/kvmerge-fuzz-XXXXXX" : "/tmp/kvmerge-fuzz-XXXXXX";
+        const std::string parent = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        remove_abandoned(parent);
+        std::string tmpl = parent + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
         if (!mkdtemp(tmpl.data())) fail("mkdtemp");
         dir = tmpl;
         temp = dir + "/tmp";
         if (mkdir(temp.c_str(), 0700) != 0) fail("mkdir");
     }
+    // libFuzzer ends without running destructors, so each target removes the scratch
+    // folders of earlier processes that are gone.
+    static constexpr const char* prefix = "kvmerge-fuzz-";
+    static void remove_abandoned(const std::string& parent) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name.c_str() + std::strlen(prefix), &end, 10);
+            if (pid > 0 && *end == '-' && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::filesystem::remove_all(entry.path(), ec);
+            }
+        }
+    }
+
     ~Scratch() {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
@@ -162,8 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The old output is an input too when the merge before the sort failed.
     std::set<std::string> sources{"old output"};
-    for (const auto& line : dos_lines(data_file)) sources.insert(line);
-    for (const auto& line : dos_lines(addition)) sources.insert(line);
+    for (std::string_view file : {data_file, addition}) {
+        for (const auto& line : dos_lines(file)) {
+            sources.insert(line);
+            // Mark bytes that begin a later line may come to open an output, which
+            // a later run then reads as a marked file: the line without them.
+            if (line.compare(0, utf8_mark.size(), utf8_mark) == 0) sources.insert(line.substr(utf8_mark.size()));
+        }
+    }
 
     s.write("D.DAT", data_file);
     s.write("A.DAT", addition);

@@ -312,6 +312,18 @@ TEST(HostileMerge, OddAdditionsMergeAsTheirPlainForm) {
     const RunResult null_device = bench.merge({"D.DAT", "/dev/null", "-oOUT.DAT"});
     EXPECT_EQ(null_device.status, 0) << null_device.out;
     EXPECT_EQ(bench.dir.read("OUT.DAT"), "#head\r\n\r\n@A\r\n\r\n1/3,c\r\n");
+
+    SCOPED_TRACE("/dev/null as the data file");
+    bench.dir.write("A.DAT", "@A\r\n1/1,a\r\n");
+    const RunResult null_data = bench.merge({"/dev/null", "A.DAT", "-oOUT.DAT"});
+    EXPECT_EQ(null_data.status, 0) << null_data.out;
+    EXPECT_EQ(bench.dir.read("OUT.DAT"), "\r\n@A\r\n\r\n1/1,a\r\n");
+    const RunResult null_sorted = bench.merge({"-s", "-f/dev/null"});
+    EXPECT_EQ(null_sorted.status, 0) << null_sorted.out;
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null was replaced";
+    EXPECT_TRUE(bench.temp_is_empty());
 }
 
 TEST(HostileMerge, FiftyMegabyteLineKeptWhole) {

@@ -15,22 +15,6 @@ using namespace kalvio::testing;
 
 namespace {
 
-std::string convert(const std::string& in, const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
-    std::string out(in.size() * 4 + 16, '\0');
-    char* in_p = const_cast<char*>(in.data());
-    char* out_p = out.data();
-    std::size_t in_left = in.size(), out_left = out.size();
-    const bool failed = iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    if (failed) throw std::runtime_error("not convertible");
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-std::string to_cp932(const std::string& text) { return convert(text, "CP932", "UTF-8"); }
-std::string to_utf8(const std::string& text) { return convert(text, "UTF-8", "CP932"); }
 
 const std::string mark = "\xEF\xBB\xBF";
 

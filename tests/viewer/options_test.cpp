@@ -1,6 +1,8 @@
 // The command line, the -d date, the environment rules and the default data path.
 #include <gtest/gtest.h>
 
+#include "util/text.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;
+using kalvio::testing::local_time;
 using kalvio::testing::ScriptedConsole;
 
 namespace {
@@ -154,17 +157,6 @@ private:
     bool had_ = false;
 };
 
-std::time_t local_moment(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 std::string local_text(std::time_t t) {
     std::tm tm{};
@@ -198,7 +190,7 @@ TEST(DateOption, MovesTheDayAndKeepsTheTimeOfDay) {
         SCOPED_TRACE(c.args[0]);
         ScriptedConsole console;
         ViewerRun run(stdout, console);
-        run.cursor.time = local_moment(2026, 12, 20, 21, 34, 56);
+        run.cursor.time = local_time(2026, 12, 20, 21, 34, 56);
         EXPECT_EQ(read_arguments(run, c.args), c.outcome);
         EXPECT_EQ(local_text(run.cursor.time), c.moment);
     }
@@ -208,7 +200,7 @@ TEST(DateOption, WallClockStaysAcrossADaylightSavingChange) {
     LocalTime zone("EST5EDT,M3.2.0,M11.1.0");
     ScriptedConsole console;
     ViewerRun run(stdout, console);
-    run.cursor.time = local_moment(2026, 1, 15, 12, 0, 0);
+    run.cursor.time = local_time(2026, 1, 15, 12, 0, 0);
     ASSERT_EQ(read_arguments(run, {"-d7/1"}), ArgsOutcome::listing);
     EXPECT_EQ(local_text(run.cursor.time), "2026-07-01 12:00:00");
     ASSERT_EQ(read_arguments(run, {"-d12/1"}), ArgsOutcome::listing);

@@ -2,6 +2,8 @@
 // column widths, the colour variants and the status words.
 #include <gtest/gtest.h>
 
+#include "util/text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +14,7 @@
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;
+using kalvio::testing::local_time;
 
 namespace {
 
@@ -20,17 +23,6 @@ struct SilentConsole : Console {
     int read_key() override { return ' '; }
 };
 
-std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 

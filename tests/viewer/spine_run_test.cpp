@@ -208,19 +208,6 @@ TEST(DefaultDataPath, TheFileBesideTheProgramIsRead) {
 
 namespace {
 
-std::string cp932_to_utf8(const std::string& in) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string out(in.size() * 3 + 16, '\0');
-    char* in_p = const_cast<char*>(in.data());
-    char* out_p = out.data();
-    std::size_t in_left = in.size(), out_left = out.size();
-    EXPECT_NE(iconv(cd, &in_p, &in_left, &out_p, &out_left), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    out.resize(out.size() - out_left);
-    return out;
-}
-
 bool valid_utf8(const std::string& s) {
     iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
     std::string out(s.size() * 4 + 16, '\0');
@@ -242,7 +229,7 @@ TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
         RunResult in_c = run({args, {"USER=TARO"}, dir.path(), "C"});
         RunResult in_utf8 = run({args, {"USER=TARO"}, dir.path(), "C.UTF-8"});
         EXPECT_TRUE(valid_utf8(in_utf8.out));
-        EXPECT_EQ(in_utf8.out, cp932_to_utf8(in_c.out));
+        EXPECT_EQ(in_utf8.out, to_utf8(in_c.out));
         EXPECT_EQ(in_utf8.status, in_c.status);
     }
     RunResult r = run({{"none.dat"}, {}, dir.path(), "C.UTF-8"});
