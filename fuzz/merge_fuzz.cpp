@@ -29,18 +29,11 @@
 #include <vector>
 
 #include "merge/driver.h"
+#include "sink.h"
 
 namespace {
 
-ssize_t discard(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
-
-// Messages are thrown away; with KALVIO_FUZZ_SHOW set (replaying a finding) they are shown.
-std::FILE* sink() {
-    static std::FILE* file = std::getenv("KALVIO_FUZZ_SHOW")
-                                 ? stdout
-                                 : fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
-    return file;
-}
+using fuzzing::sink;
 
 void fail(const char* what) {
     std::fprintf(stderr, "merge_fuzz: %s\n", what);

@@ -28,6 +28,7 @@
 #include "common/sjis.h"
 #include "viewer/console.h"
 #include "viewer/viewer.h"
+#include "sink.h"
 
 namespace {
 
@@ -68,15 +69,7 @@ private:
     std::size_t written_ = 0;
 };
 
-ssize_t discard(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
-
-// Output is thrown away; with KALVIO_FUZZ_SHOW set (replaying a finding) it is shown.
-std::FILE* sink() {
-    static std::FILE* file = std::getenv("KALVIO_FUZZ_SHOW")
-                                 ? stdout
-                                 : fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
-    return file;
-}
+using fuzzing::sink;
 
 // A memory file holding the data; its name opens it afresh. The name is relative (a
 // path that begins with '/' reads as an option), made from enough ".." to reach "/".

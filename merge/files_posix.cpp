@@ -25,10 +25,16 @@ std::string executable_path() {
     }
 }
 
-bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size) {
+namespace {
+
+// Moves all `size` bytes at `offset` with pread or pwrite, through short transfers
+// and interruptions; false on an error or an end of file before them.
+template <typename Bytes, typename Transfer>
+bool transfer_at(std::FILE* file, std::uint64_t offset, Bytes* bytes, std::size_t size,
+                 Transfer transfer) {
     const int fd = fileno(file);
     while (size > 0) {
-        const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+        const ssize_t n = transfer(fd, bytes, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes += n;
@@ -38,17 +44,14 @@ bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t siz
     return true;
 }
 
+}  // namespace
+
+bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size) {
+    return transfer_at(file, offset, bytes, size, ::pread);
+}
+
 bool write_at(std::FILE* file, std::uint64_t offset, const char* bytes, std::size_t size) {
-    const int fd = fileno(file);
-    while (size > 0) {
-        const ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
+    return transfer_at(file, offset, bytes, size, ::pwrite);
 }
 
 bool file_size(std::FILE* file, std::uint64_t& size) {
