@@ -10,8 +10,10 @@
 // A part the input runs out before is empty. The data file sits in a memory file
 // that the viewer opens by name. Arguments that are no options are replaced by that
 // name, so no other file is ever read, and -a is kept to a few weeks so that one
-// input stays quick. Output goes to a sink; the console hands out the scripted keys
-// and then reports that no key can come.
+// input stays quick. The console hands out the scripted keys and then reports that
+// no key can come. Each input is listed twice, once with listed days sharing reads of
+// the data file and once with every day reading it alone: the two listings and their
+// statuses must be the same. The listing then goes to a sink.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -138,10 +140,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return found->second;
     };
 
-    ScriptedConsole console(in.string());
+    const std::string keys = in.string();
     file.fill(in.rest);
 
-    const int status = kalvio::run_viewer(args, env, base_moment + offset, sink(), console);
+    auto list = [&](bool batch_days, std::string& listing) {
+        ScriptedConsole console(keys);
+        char* bytes = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&bytes, &size);
+        if (!out) std::abort();
+        const int status = kalvio::run_viewer(args, env, base_moment + offset, out, console, false, batch_days);
+        std::fclose(out);
+        listing.assign(bytes, size);
+        std::free(bytes);
+        return status;
+    };
+    std::string together, alone;
+    const int status = list(true, together);
+    if (list(false, alone) != status || alone != together) std::abort();
+    std::fwrite(together.data(), 1, together.size(), sink());
     std::fflush(sink());
     if (status != 0 && status != 1) std::abort();
     return 0;

@@ -2,9 +2,13 @@
 // the scan of the data file that picks out the day's entries.
 #include "viewer/day_loop.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,10 +68,26 @@ inline const char* after_weekday_field(const char* p, std::string_view name) {
 struct DayScan {
     int day_number;
     bool show_entries, show_programs;
+    int wday;
     std::string_view weekday;
     std::int16_t month, mday;
     bool month_class[6];  // star selectors "1" to "6"
 };
+
+DayScan make_day_scan(int day_number, bool show_entries, bool show_programs, int month, int mday,
+                      int wday) {
+    return {
+        .day_number = day_number,
+        .show_entries = show_entries,
+        .show_programs = show_programs,
+        .wday = wday,
+        .weekday = weekday_names[static_cast<std::size_t>(wday)],
+        .month = static_cast<std::int16_t>(month),
+        .mday = static_cast<std::int16_t>(mday),
+        .month_class = {month % 2 == 1, month % 2 == 0, false, month % 3 == 1, month % 3 == 2,
+                        month % 3 == 0},
+    };
+}
 
 void print_heading(ViewerRun& run, int day_number) {
     const DayCursor& c = run.cursor;
@@ -249,6 +269,266 @@ void scan_line(ViewerRun& run, const DayScan& day, const char* p) {
     }
 }
 
+// What the day loop does at one of its steps: it moves to the day `offset` calendar
+// days from today, then lists it, only tells the calendar of it, or does no more.
+struct DayStep {
+    enum class Action { none, calendar, list } action;
+    int offset;
+    int day_number;
+    bool show_entries, show_programs;
+};
+
+int day_step_count(const ViewerOptions& o) { return 3 + std::max(0, static_cast<int>(o.extra_days)); }
+
+// Yesterday, today and tomorrow, then the extra days, which start again at tomorrow.
+DayStep day_step(const ViewerOptions& o, int step) {
+    using Action = DayStep::Action;
+    if (step < 3) {
+        const std::uint8_t mode = o.show_modes[step];
+        const bool all_hidden = o.show_modes[0] == 0 && o.show_modes[1] == 0 && o.show_modes[2] == 0;
+        DayStep s{Action::none, step - 1, step, (mode & 1) != 0, (mode & 2) != 0};
+        if (mode != 0 || (step == 1 && all_hidden)) {
+            s.action = Action::list;  // with all three hidden, today's heading stands alone
+        } else if (!(step == 2 && o.extra_days >= 1)) {
+            s.action = Action::calendar;  // a hidden tomorrow is listed among the extra days
+        }
+        return s;
+    }
+    const int j = step - 3;
+    return {j != 0 || o.show_modes[2] == 0 ? Action::list : Action::none, j + 1, j + 2, true, false};
+}
+
+// Index 0-6 of the weekday whose name the two bytes at `p` are, or -1.
+inline int weekday_at(const char* p) {
+    for (std::size_t w = 0; w < weekday_names.size(); ++w) {
+        if (p[0] == weekday_names[w][0] && p[1] == weekday_names[w][1]) return static_cast<int>(w);
+    }
+    return -1;
+}
+
+// A number field's value as number_field_end reads it.
+inline int number_value(const char* p) {
+    int value;
+    return short_number(p, value) ? value : atoi16(p);
+}
+
+// A long listing reads the data file once for a run of listed days instead of once a
+// day: while one day's lines are read, the lines that may concern the days after it
+// are kept in a small store, each with a bit per day, and those days are listed from
+// the store. Which lines may concern a day is decided more loosely than scan_line
+// decides what to print (a line kept in vain is only scanned in vain), and label lines
+// concern every day. The store has a fixed size: when it fills, the run is cut short
+// at a day, and the days after the cut read the file again.
+class DayBatch {
+public:
+    static constexpr int most_days = 32;  // bit 0 is the day being read
+    static constexpr std::uint32_t every_day = ~std::uint32_t{0};
+
+    // The days from `step` on that one read will serve; the first is `first`.
+    void plan(const ViewerRun& run, const DayScan& first, int step) {
+        clear_tables();
+        used_ = 0;
+        count_ = 0;
+        add_day(first, step);
+        const int last = day_step_count(run.options);
+        for (int s = step + 1; s < last && count_ < 1 + wanted_; ++s) {
+            const DayStep next = day_step(run.options, s);
+            if (next.action != DayStep::Action::list) continue;
+            std::tm tm{};
+            const std::time_t time = day_from_today(run.cursor.now, next.offset);
+            localtime_r(&time, &tm);
+            add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
+                                  tm.tm_mday, tm.tm_wday),
+                    s);
+        }
+        planned_ = count_ - 1;
+    }
+
+    // The bit of a later day of the last read, 0 when it isn't one.
+    std::uint32_t bit_of(int step) const {
+        for (int i = 1; i < count_; ++i) {
+            if (steps_[i] == step) return std::uint32_t{1} << i;
+        }
+        return 0;
+    }
+
+    bool serves_later_days() const { return count_ > 1; }
+
+    // The days that `line` may concern, as bits.
+    std::uint32_t concern(const char* p) const {
+        const char first = *p;
+        if (first == '\0' || first == '#' || first == 'X' || first == 'x') return 0;
+        if (first == 'P' || first == 'p') ++p;
+        if (*p == '@') return every_day;
+        if (*p == '!') ++p;
+        std::uint32_t days = 0;
+        if (any_programs_ && p[0] != '\0' && p[1] != '\0' && p[2] == ',') {
+            if (const int w = weekday_at(p); w >= 0) days = program_days_[w];
+        }
+        return days | (*p == '*' ? star_concern(p + 1) : dated_concern(p));
+    }
+
+    // Keeps `line` for the later days in `days`. False once no later day is left.
+    bool keep(std::string_view line, std::uint32_t days) {
+        for (;;) {
+            const std::uint32_t later = days & held_ & ~std::uint32_t{1};
+            if (later == 0) return count_ > 1;
+            const std::size_t size = record_header + line.size() + 1;
+            if (line.size() <= UINT32_MAX && size <= capacity - used_) {
+                if (!store_) store_.reset(new char[capacity]);  // not cleared: pages are touched as lines come
+                char* at = store_.get() + used_;
+                const std::uint32_t fields[2] = {days, static_cast<std::uint32_t>(line.size())};
+                std::memcpy(at, fields, record_header);
+                std::memcpy(at + record_header, line.data(), line.size());
+                at[record_header + line.size()] = '\0';
+                used_ += size;
+                return true;
+            }
+            // Full: give up the later half of the days, or every day from the first
+            // that this line concerns, whichever keeps more.
+            cut(std::max(std::countr_zero(later), count_ / 2));
+        }
+    }
+
+    // The read ended in an error: the later days read the file themselves.
+    void abandon() { cut(1); }
+
+    // After the read: how many of the planned days it served sets how many the next
+    // read plans, and two reads in a row that could serve no later day end batching.
+    void settle() {
+        const int served = count_ - 1;
+        if (planned_ == 0) return;
+        if (served == planned_) {
+            wanted_ = most_days - 1;
+        } else {
+            wanted_ = std::clamp(2 * served, 1, most_days - 1);
+        }
+        fruitless_ = served == 0 ? fruitless_ + 1 : 0;
+        if (fruitless_ >= 2) wanted_ = 0;
+    }
+
+    // Lists the kept lines of the later day with bit `bit`.
+    template <class Scan>
+    void replay(std::uint32_t bit, Scan&& scan) const {
+        for (std::size_t at = 0; at < used_;) {
+            std::uint32_t fields[2];
+            std::memcpy(fields, store_.get() + at, record_header);
+            if (fields[0] & bit) scan(store_.get() + at + record_header);
+            at += record_header + fields[1] + 1;
+        }
+    }
+
+private:
+#ifndef KALVIO_DAY_STORE_BYTES
+#define KALVIO_DAY_STORE_BYTES (192 * 1024)  // the fuzz build makes it small, for short inputs to fill
+#endif
+    static constexpr std::size_t capacity = KALVIO_DAY_STORE_BYTES;
+    static constexpr std::size_t record_header = 2 * sizeof(std::uint32_t);  // days, size
+
+    std::uint32_t star_concern(const char* selector) const {
+        if (selector[0] != '\0' && selector[1] != '\0' && selector[2] == '/') {
+            if (const int w = weekday_at(selector); w >= 0) {
+                const std::int16_t k = atoi16(selector + 3);
+                return k >= 0 && k <= 2 ? weekday_days_[w][k] : 0;
+            }
+        }
+        const char kind = selector[0];
+        int row;
+        if (kind == '*') {
+            row = 0;
+        } else if (kind >= '1' && kind <= '6') {
+            row = kind - '0';
+        } else {
+            return 0;
+        }
+        const char* selector_end = selector[1] == '/' ? selector + 1 : field_end(selector, '/');
+        if (!selector_end) return 0;
+        const int mday = number_value(selector_end + 1);
+        return mday >= 1 && mday <= 31 ? number_days_[row][mday] : 0;
+    }
+
+    std::uint32_t dated_concern(const char* body) const {
+        int month;
+        const char* slash;
+        if (const char* digits_end = short_number(body, month)) {
+            slash = *digits_end == '/' ? digits_end : field_end(digits_end, '/');
+        } else {
+            month = atoi16(body);
+            slash = field_end(body, '/');
+        }
+        if (!slash || month < 1 || month > 12) return 0;
+        const int mday = number_value(slash + 1);
+        return mday >= 1 && mday <= 31 ? date_days_[month][mday] : 0;
+    }
+
+    void clear_tables() {
+        std::memset(date_days_, 0, sizeof date_days_);
+        std::memset(number_days_, 0, sizeof number_days_);
+        std::memset(weekday_days_, 0, sizeof weekday_days_);
+        std::memset(program_days_, 0, sizeof program_days_);
+        any_programs_ = false;
+        held_ = 0;
+    }
+
+    void add_day(const DayScan& day, int step) {
+        const std::uint32_t bit = std::uint32_t{1} << count_;
+        steps_[count_] = step;
+        ++count_;
+        held_ |= bit;
+        const int w = day.wday;
+        if (day.show_programs) {
+            program_days_[w] |= bit;
+            any_programs_ = true;
+        }
+        if (!day.show_entries) return;
+        date_days_[day.month][day.mday] |= bit;
+        number_days_[0][day.mday] |= bit;
+        for (int row = 1; row <= 6; ++row) {
+            if (day.month_class[row - 1]) number_days_[row][day.mday] |= bit;
+        }
+        // Week of the month: 1 takes the first and third, 2 the second and fourth.
+        const int week = (day.mday - 1) / 7;
+        weekday_days_[w][0] |= bit;
+        if (week == 0 || week == 2) weekday_days_[w][1] |= bit;
+        if (week == 1 || week == 3) weekday_days_[w][2] |= bit;
+    }
+
+    // Keeps the days before day `keep_days`, and the lines that still concern one of
+    // the later days among them.
+    void cut(int keep_days) {
+        if (keep_days >= count_) return;
+        count_ = keep_days;
+        held_ = count_ >= 32 ? every_day : (std::uint32_t{1} << count_) - 1;
+        const std::uint32_t later = held_ & ~std::uint32_t{1};
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < used_;) {
+            std::uint32_t fields[2];
+            std::memcpy(fields, store_.get() + at, record_header);
+            const std::size_t size = record_header + fields[1] + 1;
+            if (fields[0] & later) {
+                std::memmove(store_.get() + kept, store_.get() + at, size);
+                kept += size;
+            }
+            at += size;
+        }
+        used_ = kept;
+    }
+
+    std::unique_ptr<char[]> store_;  // allocated when first needed, touched as it fills
+    std::size_t used_ = 0;
+    int steps_[most_days];
+    int count_ = 0;        // days served by the current read, the one being read included
+    int planned_ = 0;      // later days the current read was planned for
+    int wanted_ = most_days - 1;
+    int fruitless_ = 0;
+    std::uint32_t held_ = 0;
+    bool any_programs_ = false;
+    std::uint32_t date_days_[13][32];
+    std::uint32_t number_days_[7][32];  // star day numbers: "*" and the month classes
+    std::uint32_t weekday_days_[7][3];  // weekday selectors by week number 0, 1, 2
+    std::uint32_t program_days_[7];
+};
+
 }  // namespace
 
 void refresh_day_fields(ViewerRun& run) {
@@ -314,67 +594,79 @@ void print_entry(ViewerRun& run, const char* text) {
     print_line(run);
 }
 
-void list_day(ViewerRun& run, int day_number, bool show_entries, bool show_programs) {
+namespace {
+
+// Every line of the data file through scan_line for `day`, keeping in `batch` what the
+// later days it serves may need.
+void read_day(ViewerRun& run, const DayScan& day, DayBatch* batch) {
+    if (!run.data_lines) return;
+    LineReader& lines = *run.data_lines;
+    std::string_view line;
+    LineReader::Status status;
+    bool keeping = batch && batch->serves_later_days();
+    while ((status = lines.next(line)) == LineReader::Status::line) {
+        if (!keeping) {
+            scan_line(run, day, line.data());
+            continue;
+        }
+        const std::uint32_t days = batch->concern(line.data());
+        if (days & 1) scan_line(run, day, line.data());
+        if (days > 1) keeping = batch->keep(line, days);
+    }
+    // A read error ends the day's scan as the end of the file does; the later days
+    // read the file for themselves.
+    if (batch) {
+        if (status == LineReader::Status::error) batch->abandon();
+        batch->settle();
+    }
+}
+
+void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_programs,
+                   DayBatch* batch, int step) {
     find_holiday(run);
     print_heading(run, day_number);
 
     const DayCursor& c = run.cursor;
-    const int month = c.month;
-    const DayScan day = {
-        .day_number = day_number,
-        .show_entries = show_entries,
-        .show_programs = show_programs,
-        .weekday = weekday_names[c.wday],
-        .month = c.month,
-        .mday = c.mday,
-        .month_class = {month % 2 == 1, month % 2 == 0, false, month % 3 == 1, month % 3 == 2,
-                        month % 3 == 0},
-    };
-
+    const DayScan day = make_day_scan(day_number, show_entries, show_programs, c.month, c.mday, c.wday);
     run.scan.label_state = 0;
     run.scan.label_hidden = false;
-    if (run.data_lines) {
-        std::string_view line;
-        // A read error ends the day's scan as the end of the file does.
-        while (run.data_lines->next(line) == LineReader::Status::line) {
-            scan_line(run, day, line.data());
-        }
+    if (const std::uint32_t bit = batch ? batch->bit_of(step) : 0) {
+        batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, line); });
+    } else {
+        if (batch) batch->plan(run, day, step);
+        read_day(run, day, batch);
     }
     start_pager_group(run);
     print_separator(run);
 }
 
+}  // namespace
+
+void list_day(ViewerRun& run, int day_number, bool show_entries, bool show_programs) {
+    list_day_from(run, day_number, show_entries, show_programs, nullptr, 0);
+}
+
 void run_day_loop(ViewerRun& run) {
     DayCursor& c = run.cursor;
     const ViewerOptions& o = run.options;
-    auto rewind = [&run] {
-        if (run.data_lines) run.data_lines->rewind();
-    };
 
     // The day before yesterday is only passed to the calendar, which needs it to find
     // a substitute holiday on yesterday.
     c.time = day_from_today(c.now, -2);
     find_holiday(run);
 
-    const bool all_hidden = o.show_modes[0] == 0 && o.show_modes[1] == 0 && o.show_modes[2] == 0;
-    for (int i = 0; i < 3; ++i) {
-        c.time = day_from_today(c.now, i - 1);
-        const std::uint8_t mode = o.show_modes[i];
-        if (mode != 0) {
-            list_day(run, i, (mode & 1) != 0, (mode & 2) != 0);
-        } else if (i == 1 && all_hidden) {
-            list_day(run, i, false, false);  // today's heading stands alone
-        } else if (!(i == 2 && o.extra_days >= 1)) {
-            find_holiday(run);  // hidden; a hidden tomorrow is listed among the extra days
+    DayBatch batch;
+    DayBatch* days_together = run.batch_days ? &batch : nullptr;
+    const int steps = day_step_count(o);
+    for (int s = 0; s < steps; ++s) {
+        const DayStep step = day_step(o, s);
+        c.time = day_from_today(c.now, step.offset);
+        if (step.action == DayStep::Action::list) {
+            list_day_from(run, step.day_number, step.show_entries, step.show_programs, days_together, s);
+        } else if (step.action == DayStep::Action::calendar) {
+            find_holiday(run);
         }
-        rewind();
-    }
-
-    // Extra days start again at tomorrow; day numbers run past 16 bits for a huge -a.
-    for (int j = 0; j < o.extra_days; ++j) {
-        c.time = day_from_today(c.now, j + 1);
-        if (j != 0 || o.show_modes[2] == 0) list_day(run, j + 2, true, false);
-        rewind();
+        if (run.data_lines) run.data_lines->rewind();
     }
 }
 

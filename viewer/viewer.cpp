@@ -43,9 +43,10 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
 }  // namespace
 
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console, bool utf8_locale) {
+               std::FILE* out, Console& console, bool utf8_locale, bool batch_days) {
     ViewerRun run(out, console);
     run.options.utf8_locale = utf8_locale;
+    run.batch_days = batch_days;
     run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);
     run.cursor.time = clock;
 

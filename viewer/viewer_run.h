@@ -78,6 +78,9 @@ struct ViewerRun {
 
     std::FILE* data_file = nullptr;
     LineReader* data_lines = nullptr;  // reads data_file; rewound after every day
+    // Listed days share one read of data_file where they can; off, every day reads the
+    // whole file, which the tests compare against.
+    bool batch_days = true;
 
     std::FILE* out;
     Console& console;

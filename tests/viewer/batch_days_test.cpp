@@ -1,0 +1,223 @@
+// Listed days that share one read of the data file list exactly what they list when
+// every day reads the whole file: random schedules with every kind of line and odd
+// field, over runs of many days, with a store that fills, empties and gives up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/weekday_names.h"
+#include "tests/viewer/day_fixture.h"
+#include "util/run_program.h"
+#include "viewer/console.h"
+#include "viewer/viewer.h"
+
+using namespace kalvio::testing;
+
+namespace {
+
+struct NoKeys : kalvio::Console {
+    void write(std::string_view) override {}
+    int read_key() override { return no_key; }
+};
+
+struct Listing {
+    std::string out;
+    int status;
+};
+
+Listing list(const std::vector<std::string>& options, const std::string& path, std::time_t clock,
+             bool batch_days) {
+    std::vector<std::string> args{"kalvio", "-m"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+    char* bytes = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&bytes, &size);
+    NoKeys console;
+    Listing listing;
+    listing.status = kalvio::run_viewer(args, no_env, clock, out, console, false, batch_days);
+    std::fclose(out);
+    listing.out.assign(bytes, size);
+    std::free(bytes);
+    return listing;
+}
+
+// Lines of every form the scan tells apart, with the fields' odd spellings: blanks,
+// signs, leading zeros, 16-bit wrap-around, missing delimiters, NUL bytes.
+class ScheduleWriter {
+public:
+    explicit ScheduleWriter(unsigned seed) : rng_(seed) {}
+
+    std::string lines(int count, int label_every) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += i % label_every == 0 ? label() : line();
+            text += "\r\n";
+        }
+        return text;
+    }
+
+    std::string label() {
+        static const char* const labels[] = {"@A仕事", "@Bテレビ", "P@C家族", "@\x01見出しなし", "@", "@D"};
+        return pick(labels);
+    }
+
+    std::string line() {
+        static const char* const prefixes[] = {"", "", "", "", "!", "P", "p", "P!", "#", "X", "x"};
+        std::string line = pick(prefixes);
+        switch (number(0, 9)) {
+        case 0:
+        case 1:
+        case 2:
+            line += month_day() + "," + text();
+            break;
+        case 3:
+            line += month_day() + "," + times() + "," + text() + ",4ch";
+            break;
+        case 4:
+        case 5:
+            line += "*" + weekday() + "/" + pick(week_numbers) + "," + text();
+            break;
+        case 6:
+            line += "*" + pick(selectors) + "/" + day_number() + "," + text();
+            break;
+        case 7:
+            line += weekday() + "," + times() + "," + text() + "," + pick(notes);
+            break;
+        case 8:
+            line += weekday() + month_day() + text();  // no delimiters where they belong
+            break;
+        default:
+            line += text();
+            break;
+        }
+        if (number(0, 40) == 0) line.insert(static_cast<std::size_t>(number(0, static_cast<int>(line.size()))), 1, '\0');
+        return line;
+    }
+
+private:
+    static constexpr const char* week_numbers[] = {"", "0", "1", "2", "3", "-1", " 1", "65537", "2x"};
+    static constexpr const char* selectors[] = {"*", "1", "2", "3", "4", "5", "6", "1x", "x", "", "**"};
+    static constexpr const char* notes[] = {"", "8ch", "BS1"};
+
+    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+
+    template <std::size_t N>
+    std::string pick(const char* const (&choices)[N]) {
+        return choices[number(0, static_cast<int>(N) - 1)];
+    }
+
+    std::string weekday() {
+        return std::string(kalvio::weekday_names[static_cast<std::size_t>(number(0, 6))]);
+    }
+
+    std::string spelled(int value) {
+        switch (number(0, 12)) {
+        case 0: return " " + std::to_string(value);
+        case 1: return "0" + std::to_string(value);
+        case 2: return "+" + std::to_string(value);
+        case 3: return std::to_string(value + 65536);
+        case 4: return std::to_string(value) + "x";
+        default: return std::to_string(value);
+        }
+    }
+
+    std::string day_number() { return spelled(number(0, 32)); }
+    std::string month_day() {
+        std::string field = spelled(number(0, 13));
+        if (number(0, 30) != 0) field += "/";
+        return field + day_number();
+    }
+
+    std::string times() {
+        static const char* const spans[] = {"21:00-21:54", "23:30-0:30", "?\?:?\?-?\?:?\?", "9:00-", "24:00-24:30",
+                                            "21:05-21:30", "1:00-1:00"};
+        return pick(spans);
+    }
+
+    std::string text() {
+        static const char* const texts[] = {"会議", "!1締め切り", "!2", "!", "誕生日・予約", "review: 2.1", ""};
+        return pick(texts);
+    }
+
+    std::mt19937 rng_;
+};
+
+struct RunCase {
+    const char* moment;
+    std::vector<std::string> options;
+};
+
+// Every case lists the same bytes, and the same status, both ways.
+void expect_same_listings(const std::string& schedule, const std::vector<RunCase>& cases,
+                          std::size_t least_output = 0) {
+    ScratchDir dir;
+    dir.write("schedule.dat", schedule);
+    for (const RunCase& c : cases) {
+        const std::time_t clock = local_moment(c.moment);
+        const Listing together = list(c.options, dir.file("schedule.dat"), clock, true);
+        const Listing alone = list(c.options, dir.file("schedule.dat"), clock, false);
+        std::string options;
+        for (const std::string& o : c.options) options += o + " ";
+        SCOPED_TRACE(std::string(c.moment) + " " + options);
+        EXPECT_EQ(together.status, alone.status);
+        EXPECT_GE(alone.out.size(), least_output);
+        EXPECT_TRUE(together.out == alone.out) << "listings differ, " << together.out.size() << " and "
+                                               << alone.out.size() << " bytes";
+    }
+}
+
+const std::vector<RunCase> day_cases = {
+    {"2026-12-21 21:10", {"-a40"}},
+    {"2026-12-31 23:50", {"-a70", "-o"}},
+    {"2027-02-27 07:00", {"-t000", "-a9"}},
+    {"2026-03-30 12:00", {"-t130", "-a12", "-b0"}},
+    {"2026-06-14 00:00", {"-t3", "-a0"}},
+    {"2026-11-03 21:30", {"-nB", "-a33"}},
+    {"2026-05-01 08:00", {"-l", "-a-2"}},
+    {"2026-12-21 21:10", {"-t203", "-a3"}},
+};
+
+TEST(BatchDays, RandomSchedulesListAsEveryDayReadAlone) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ScheduleWriter writer(seed);
+        expect_same_listings(writer.lines(1500, 97), day_cases, 1000);
+    }
+}
+
+// Far more lines than the store holds for a run of days: it fills and cuts the run
+// short again and again. Then label lines alone overfill it for a single later day,
+// and long lines that fit nowhere.
+TEST(BatchDays, StoreThatFillsListsTheSame) {
+    ScheduleWriter writer(7);
+    expect_same_listings(writer.lines(40000, 3000), {day_cases[0], day_cases[1], day_cases[5]}, 100000);
+
+    std::string labels;
+    for (int i = 0; i < 20000; ++i) labels += writer.label() + "\r\n" + writer.line() + "\r\n";
+    expect_same_listings(labels, {day_cases[0], day_cases[3]}, 10000);
+
+    std::string long_lines = writer.lines(200, 50);
+    long_lines += "**/22," + std::string(300 * 1024, 'a') + "\r\n";
+    long_lines += "@E" + std::string(250 * 1024, 'b') + "\r\n" + writer.lines(200, 1000);
+    expect_same_listings(long_lines, {day_cases[0], day_cases[1]}, 300 * 1024);
+}
+
+// A UTF-8 schedule is read as CP932 line by line; the kept lines are the converted ones.
+TEST(BatchDays, Utf8ScheduleListsTheSame) {
+    const std::string schedule =
+        "\xEF\xBB\xBF@A\xE4\xBB\x95\xE4\xBA\x8B\n"                            // @A仕事
+        "*\xE6\x9C\x88/,\xE6\x9C\x9D\xE4\xBC\x9A\n"                          // *月/,朝会
+        "12/25,\xE3\x82\xAF\xE3\x83\xAA\xE3\x82\xB9\xE3\x83\x9E\xE3\x82\xB9\n"  // 12/25,クリスマス
+        "\xE6\x9C\x88,21:00-21:54,\xE3\x83\x89\xE3\x83\xA9\xE3\x83\x9E,8ch\n"  // 月,21:00-21:54,ドラマ,8ch
+        "**/1,\xE6\x94\xAF\xE6\x89\x95\xE3\x81\x84\n";                         // **/1,支払い
+    expect_same_listings(schedule, {day_cases[0], day_cases[1]}, 500);
+}
+
+}  // namespace
