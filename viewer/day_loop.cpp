@@ -312,6 +312,8 @@ inline int number_value(const char* p) {
     return short_number(p, value) ? value : atoi16(p);
 }
 
+using DayBits = std::uint16_t;  // a bit for each day a read serves
+
 // A long listing reads the data file once for a run of listed days instead of once a
 // day: while one day's lines are read, the lines that may concern the days after it
 // are kept in a small store, each with a bit per day, and those days are listed from
@@ -321,8 +323,8 @@ inline int number_value(const char* p) {
 // at a day, and the days after the cut read the file again.
 class DayBatch {
 public:
-    static constexpr int most_days = 32;  // bit 0 is the day being read
-    static constexpr std::uint32_t every_day = ~std::uint32_t{0};
+    static constexpr int most_days = 16;  // bit 0 is the day being read
+    static constexpr DayBits every_day = static_cast<DayBits>(~0u);
 
     // The days from `step` on that one read will serve; the first is `first`.
     void plan(const ViewerRun& run, const DayScan& first, int step) {
@@ -345,9 +347,9 @@ public:
     }
 
     // The bit of a later day of the last read, 0 when it isn't one.
-    std::uint32_t bit_of(int step) const {
+    DayBits bit_of(int step) const {
         for (int i = 1; i < count_; ++i) {
-            if (steps_[i] == step) return std::uint32_t{1} << i;
+            if (steps_[i] == step) return static_cast<DayBits>(1u << i);
         }
         return 0;
     }
@@ -355,13 +357,13 @@ public:
     bool serves_later_days() const { return count_ > 1; }
 
     // The days that `line` may concern, as bits.
-    std::uint32_t concern(const char* p) const {
+    DayBits concern(const char* p) const {
         const char first = *p;
         if (first == '\0' || first == '#' || first == 'X' || first == 'x') return 0;
         if (first == 'P' || first == 'p') ++p;
         if (*p == '@') return every_day;
         if (*p == '!') ++p;
-        std::uint32_t days = 0;
+        DayBits days = 0;
         if (any_programs_ && p[0] != '\0' && p[1] != '\0' && p[2] == ',') {
             if (const int w = weekday_at(p); w >= 0) days = program_days_[w];
         }
@@ -369,15 +371,15 @@ public:
     }
 
     // Keeps `line` for the later days in `days`. False once no later day is left.
-    bool keep(std::string_view line, std::uint32_t days) {
+    bool keep(std::string_view line, DayBits days) {
         for (;;) {
-            const std::uint32_t later = days & held_ & ~std::uint32_t{1};
+            const DayBits later = days & held_ & ~1u;
             if (later == 0) return count_ > 1;
             const std::size_t size = record_header + line.size() + 1;
-            if (line.size() <= UINT32_MAX && size <= capacity - used_) {
+            if (line.size() <= UINT16_MAX && size <= capacity - used_) {
                 if (!store_) store_.reset(new char[capacity]);  // not cleared: pages are touched as lines come
                 char* at = store_.get() + used_;
-                const std::uint32_t fields[2] = {days, static_cast<std::uint32_t>(line.size())};
+                const std::uint16_t fields[2] = {days, static_cast<std::uint16_t>(line.size())};
                 std::memcpy(at, fields, record_header);
                 std::memcpy(at + record_header, line.data(), line.size());
                 at[record_header + line.size()] = '\0';
@@ -409,9 +411,9 @@ public:
 
     // Lists the kept lines of the later day with bit `bit`.
     template <class Scan>
-    void replay(std::uint32_t bit, Scan&& scan) const {
+    void replay(DayBits bit, Scan&& scan) const {
         for (std::size_t at = 0; at < used_;) {
-            std::uint32_t fields[2];
+            std::uint16_t fields[2];
             std::memcpy(fields, store_.get() + at, record_header);
             if (fields[0] & bit) scan(store_.get() + at + record_header);
             at += record_header + fields[1] + 1;
@@ -423,9 +425,11 @@ private:
 #define KALVIO_DAY_STORE_BYTES (192 * 1024)  // the fuzz build makes it small, for short inputs to fill
 #endif
     static constexpr std::size_t capacity = KALVIO_DAY_STORE_BYTES;
-    static constexpr std::size_t record_header = 2 * sizeof(std::uint32_t);  // days, size
+    // A kept line: its days and its size, 16 bits each, then its bytes and a NUL. A
+    // longer line can't be kept, as if the store were full.
+    static constexpr std::size_t record_header = 2 * sizeof(std::uint16_t);
 
-    std::uint32_t star_concern(const char* selector) const {
+    DayBits star_concern(const char* selector) const {
         if (selector[0] != '\0' && selector[1] != '\0' && selector[2] == '/') {
             if (const int w = weekday_at(selector); w >= 0) {
                 const std::int16_t k = atoi16(selector + 3);
@@ -447,7 +451,7 @@ private:
         return mday >= 1 && mday <= 31 ? number_days_[row][mday] : 0;
     }
 
-    std::uint32_t dated_concern(const char* body) const {
+    DayBits dated_concern(const char* body) const {
         int month;
         const char* slash;
         if (const char* digits_end = short_number(body, month)) {
@@ -471,7 +475,7 @@ private:
     }
 
     void add_day(const DayScan& day, int step) {
-        const std::uint32_t bit = std::uint32_t{1} << count_;
+        const DayBits bit = static_cast<DayBits>(1u << count_);
         steps_[count_] = step;
         ++count_;
         held_ |= bit;
@@ -498,11 +502,11 @@ private:
     void cut(int keep_days) {
         if (keep_days >= count_) return;
         count_ = keep_days;
-        held_ = count_ >= 32 ? every_day : (std::uint32_t{1} << count_) - 1;
-        const std::uint32_t later = held_ & ~std::uint32_t{1};
+        held_ = static_cast<DayBits>((1u << count_) - 1);
+        const DayBits later = held_ & ~1u;
         std::size_t kept = 0;
         for (std::size_t at = 0; at < used_;) {
-            std::uint32_t fields[2];
+            std::uint16_t fields[2];
             std::memcpy(fields, store_.get() + at, record_header);
             const std::size_t size = record_header + fields[1] + 1;
             if (fields[0] & later) {
@@ -521,12 +525,12 @@ private:
     int planned_ = 0;      // later days the current read was planned for
     int wanted_ = most_days - 1;
     int fruitless_ = 0;
-    std::uint32_t held_ = 0;
+    DayBits held_ = 0;
     bool any_programs_ = false;
-    std::uint32_t date_days_[13][32];
-    std::uint32_t number_days_[7][32];  // star day numbers: "*" and the month classes
-    std::uint32_t weekday_days_[7][3];  // weekday selectors by week number 0, 1, 2
-    std::uint32_t program_days_[7];
+    DayBits date_days_[13][32];
+    DayBits number_days_[7][32];  // star day numbers: "*" and the month classes
+    DayBits weekday_days_[7][3];  // weekday selectors by week number 0, 1, 2
+    DayBits program_days_[7];
 };
 
 }  // namespace
@@ -609,7 +613,7 @@ void read_day(ViewerRun& run, const DayScan& day, DayBatch* batch) {
             scan_line(run, day, line.data());
             continue;
         }
-        const std::uint32_t days = batch->concern(line.data());
+        const DayBits days = batch->concern(line.data());
         if (days & 1) scan_line(run, day, line.data());
         if (days > 1) keeping = batch->keep(line, days);
     }
@@ -630,7 +634,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     const DayScan day = make_day_scan(day_number, show_entries, show_programs, c.month, c.mday, c.wday);
     run.scan.label_state = 0;
     run.scan.label_hidden = false;
-    if (const std::uint32_t bit = batch ? batch->bit_of(step) : 0) {
+    if (const DayBits bit = batch ? batch->bit_of(step) : 0) {
         batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, line); });
     } else {
         if (batch) batch->plan(run, day, step);
