@@ -1,6 +1,6 @@
 // Inner loops of both programs on in-memory data: the line reader, the viewer's scan
-// and classification of a whole schedule for one day (list_day), and the merge's sort
-// of one label held in the entry store.
+// and classification of a whole schedule for one day (list_day) and for a month of
+// days (run_day_loop), and the merge's sort of one label held in the entry store.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -129,6 +129,38 @@ void BM_ListDay(benchmark::State& state) {
     std::fclose(out);
 }
 BENCHMARK(BM_ListDay)->Arg(1)->Arg(3);
+
+// Yesterday, today, tomorrow and 30 more days: arg 1 with listed days sharing reads of
+// the file, arg 0 with every day reading all of it. Items are lines times days.
+void BM_DayLoop(benchmark::State& state) {
+    const int lines = 100000;
+    std::string data = schedule(lines);
+    std::FILE* file = fmemopen(data.data(), data.size(), "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    NullConsole console;
+    kalvio::ViewerRun run(out, console);
+    run.options.paging = false;
+    run.options.no_color = true;
+    run.options.extra_days = 30;
+    run.colors = kalvio::no_colors;
+    run.batch_days = state.range(0) == 1;
+    std::tm when{};
+    when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 21, when.tm_hour = 21, when.tm_min = 10;
+    when.tm_isdst = -1;
+    run.cursor.now = std::mktime(&when);
+    LineReader reader(file);
+    run.data_file = file;
+    run.data_lines = &reader;
+    for (auto _ : state) {
+        run.cursor.time = run.cursor.now;
+        kalvio::run_day_loop(run);
+        reader.rewind();
+    }
+    state.SetItemsProcessed(state.iterations() * lines * 32);
+    std::fclose(file);
+    std::fclose(out);
+}
+BENCHMARK(BM_DayLoop)->Arg(0)->Arg(1);
 
 // One label of `range(0)` entries through sort_entries: 96 held in memory, the rest
 // read back from entry_store_file at every comparison.
