@@ -99,34 +99,50 @@ void BM_LineReader(benchmark::State& state) {
 }
 BENCHMARK(BM_LineReader)->Arg(100000);
 
+// A viewer run over an in-memory schedule of `lines` lines, printing without colours to
+// /dev/null, at Monday 21 December 2026, 21:10 local time.
+struct InMemoryRun {
+    explicit InMemoryRun(int lines)
+        : data(schedule(lines)),
+          file(fmemopen(data.data(), data.size(), "r")),
+          out(std::fopen("/dev/null", "w")),
+          run(out, console),
+          reader(file) {
+        run.options.paging = false;
+        run.options.no_color = true;
+        run.colors = kalvio::no_colors;
+        std::tm when{};
+        when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 21, when.tm_hour = 21, when.tm_min = 10;
+        when.tm_isdst = -1;
+        run.cursor.now = run.cursor.time = std::mktime(&when);
+        run.data_file = file;
+        run.data_lines = &reader;
+    }
+    ~InMemoryRun() {
+        std::fclose(file);
+        std::fclose(out);
+    }
+
+    std::string data;
+    std::FILE* file;
+    std::FILE* out;
+    NullConsole console;
+    kalvio::ViewerRun run;
+    LineReader reader;
+};
+
 // One listed day: the scan of every line, its classification and the few entries
-// that match, printed without colours to /dev/null. Arg 1 lists dated entries
-// (an extra day), arg 3 entries and programmes (today, tomorrow).
+// that match. Arg 1 lists dated entries (an extra day), arg 3 entries and programmes
+// (today, tomorrow).
 void BM_ListDay(benchmark::State& state) {
     const int lines = 100000;
-    std::string data = schedule(lines);
-    std::FILE* file = fmemopen(data.data(), data.size(), "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    NullConsole console;
-    kalvio::ViewerRun run(out, console);
-    run.options.paging = false;
-    run.options.no_color = true;
-    run.colors = kalvio::no_colors;
-    std::tm when{};
-    when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 21, when.tm_hour = 21, when.tm_min = 10;
-    when.tm_isdst = -1;
-    run.cursor.now = run.cursor.time = std::mktime(&when);
-    LineReader reader(file);
-    run.data_file = file;
-    run.data_lines = &reader;
+    InMemoryRun in_memory(lines);
     const bool programs = state.range(0) == 3;
     for (auto _ : state) {
-        kalvio::list_day(run, programs ? 1 : 5, true, programs);
-        reader.rewind();
+        kalvio::list_day(in_memory.run, programs ? 1 : 5, true, programs);
+        in_memory.reader.rewind();
     }
     state.SetItemsProcessed(state.iterations() * lines);
-    std::fclose(file);
-    std::fclose(out);
 }
 BENCHMARK(BM_ListDay)->Arg(1)->Arg(3);
 
@@ -134,31 +150,16 @@ BENCHMARK(BM_ListDay)->Arg(1)->Arg(3);
 // the file, arg 0 with every day reading all of it. Items are lines times days.
 void BM_DayLoop(benchmark::State& state) {
     const int lines = 100000;
-    std::string data = schedule(lines);
-    std::FILE* file = fmemopen(data.data(), data.size(), "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    NullConsole console;
-    kalvio::ViewerRun run(out, console);
-    run.options.paging = false;
-    run.options.no_color = true;
+    InMemoryRun in_memory(lines);
+    kalvio::ViewerRun& run = in_memory.run;
     run.options.extra_days = 30;
-    run.colors = kalvio::no_colors;
     run.batch_days = state.range(0) == 1;
-    std::tm when{};
-    when.tm_year = 126, when.tm_mon = 11, when.tm_mday = 21, when.tm_hour = 21, when.tm_min = 10;
-    when.tm_isdst = -1;
-    run.cursor.now = std::mktime(&when);
-    LineReader reader(file);
-    run.data_file = file;
-    run.data_lines = &reader;
     for (auto _ : state) {
         run.cursor.time = run.cursor.now;
         kalvio::run_day_loop(run);
-        reader.rewind();
+        in_memory.reader.rewind();
     }
     state.SetItemsProcessed(state.iterations() * lines * 32);
-    std::fclose(file);
-    std::fclose(out);
 }
 BENCHMARK(BM_DayLoop)->Arg(0)->Arg(1);
 
