@@ -55,6 +55,15 @@ struct MergeRun {
 
     EntryStore store;
     std::array<std::int16_t, EntryStore::max_entries> entry_order{};
+    // While a label is sorted, each entry's sort key in brief: its first eight bytes,
+    // big-endian and zero-padded, and its size. Most comparisons are settled by these
+    // without reading the entries back.
+    struct KeyPrefix {
+        std::uint64_t bytes = 0;
+        std::size_t size = 0;
+    };
+    std::array<KeyPrefix, EntryStore::max_entries> key_prefixes{};
+    bool key_prefixes_ready = false;
     std::vector<std::string> known_labels;
     // known_labels again, for looking a line up at once however many labels there are.
     std::unordered_set<std::string> known_label_set;

@@ -220,12 +220,21 @@ std::string sort_key(std::string_view entry, bool utf8) {
 
 int compare_entries(MergeRun& run, int a, int b) {
     if (run.failure != Failure::none) return 0;
+    if (run.key_prefixes_ready) {
+        const MergeRun::KeyPrefix& pa = run.key_prefixes[static_cast<std::size_t>(a)];
+        const MergeRun::KeyPrefix& pb = run.key_prefixes[static_cast<std::size_t>(b)];
+        if (pa.bytes != pb.bytes) return pa.bytes < pb.bytes ? -1 : 1;
+        // Equal padded prefixes of keys no longer than them: the shorter key is first.
+        if (pa.size <= 8 && pb.size <= 8) return pa.size == pb.size ? 0 : (pa.size < pb.size ? -1 : 1);
+    }
     std::string_view text_a, text_b;
     if (!fetch(run, a, run.compare_buf_a, text_a) || !fetch(run, b, run.compare_buf_b, text_b)) return 0;
     return compare_keys(key_parts(text_a, run.utf8), key_parts(text_b, run.utf8));
 }
 
-void sort_entries(MergeRun& run, int lo, int hi) {
+namespace {
+
+void quicksort(MergeRun& run, int lo, int hi) {
     auto& order = run.entry_order;
     do {
         const int pivot = order[(lo + hi) / 2];
@@ -241,13 +250,38 @@ void sort_entries(MergeRun& run, int lo, int hi) {
         }
         // The smaller part nests, the larger one loops, so nesting stays shallow.
         if (j - lo < hi - i) {
-            if (lo < j) sort_entries(run, lo, j);
+            if (lo < j) quicksort(run, lo, j);
             lo = i;
         } else {
-            if (i < hi) sort_entries(run, i, hi);
+            if (i < hi) quicksort(run, i, hi);
             hi = j;
         }
     } while (lo < hi);
+}
+
+}  // namespace
+
+void sort_entries(MergeRun& run, int lo, int hi) {
+    run.key_prefixes_ready = false;
+    for (int k = lo; k <= hi; ++k) {
+        const int entry = run.entry_order[static_cast<std::size_t>(k)];
+        std::string_view text;
+        if (!fetch(run, entry, run.compare_buf_a, text)) return;
+        const KeyParts key = key_parts(text, run.utf8);
+        MergeRun::KeyPrefix& prefix = run.key_prefixes[static_cast<std::size_t>(entry)];
+        prefix.size = key.size();
+        prefix.bytes = 0;
+        int shift = 56;
+        const std::string_view parts[2] = {std::string_view(key.head, std::min<std::size_t>(key.head_size, 2)),
+                                           key.rest};
+        for (std::string_view part : parts) {
+            for (std::size_t i = 0; i < part.size() && shift >= 0; ++i, shift -= 8) {
+                prefix.bytes |= std::uint64_t{static_cast<unsigned char>(part[i])} << shift;
+            }
+        }
+    }
+    run.key_prefixes_ready = true;
+    quicksort(run, lo, hi);
 }
 
 bool finish_label(MergeRun& run, int n) {
@@ -255,6 +289,7 @@ bool finish_label(MergeRun& run, int n) {
     sort_entries(run, 0, n - 1);
     if (run.failure != Failure::none) return false;
     drop_duplicates(run, n);
+    run.key_prefixes_ready = false;  // the store's entries change with the next label
     if (run.failure != Failure::none) return false;
     if (!apply_deletion_lines(run, n)) return false;
     for (int k = 0; k < n; ++k) {

@@ -27,7 +27,8 @@ bool new_label_pass(MergeRun& run);
 // Sorts, clears duplicates, applies deletion lines and writes the n entries gathered.
 bool finish_label(MergeRun& run, int n);
 
-// Sorts positions lo to hi of entry_order.
+// Sorts positions lo to hi of entry_order, with the key prefixes of their entries
+// ready for compare_entries until finish_label is done with the label.
 void sort_entries(MergeRun& run, int lo, int hi);
 
 // Orders entries a and b by their sort keys; on a read failure run.failure is set

@@ -46,18 +46,9 @@ std::string key_of(const std::string& entry) {
     return (c == '!' || c == 'x' || c == 'p' || c == '*') ? entry.substr(1) : entry;
 }
 
-TEST(LargeLabel, SortedAndClearedAsTheQuicksortOrders) {
-    // Entries with few distinct keys and various marks, so which copy of a key
-    // survives depends on the exact order the sort leaves; some are long.
-    std::vector<std::string> addition, data;
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
-    const char* marks[] = {"", "!", "x", "p", "*"};
-    for (int n = 0; n < 700; ++n) {
-        std::string e = std::string(marks[next() % 5]) + std::to_string(next() % 90) + ",entry";
-        if (next() % 10 == 0) e += std::string(200 + next() % 500, static_cast<char>('a' + n % 26));
-        (n < 150 ? addition : data).push_back(e);
-    }
+// Merges one label of `addition` into one of `data` and expects the order the model
+// sort gives, with the copy at the lowest place of each run of equal keys kept.
+void expect_quicksort_order(const std::vector<std::string>& addition, const std::vector<std::string>& data) {
     std::string data_text = "@L\n", addition_text = "@L\n";
     for (const auto& e : data) data_text += e + "\n";
     for (const auto& e : addition) addition_text += e + "\n";
@@ -72,7 +63,6 @@ TEST(LargeLabel, SortedAndClearedAsTheQuicksortOrders) {
     model.sort(0, static_cast<int>(entries.size()) - 1);
     std::string expected = "\n@L\n\n";
     for (std::size_t k = 0; k < model.order.size(); ++k) {
-        // Of each run of equal keys the one at the lowest place remains.
         if (k > 0 && keys[model.order[k]] == keys[model.order[k - 1]]) continue;
         expected += entries[model.order[k]] + "\n";
     }
@@ -84,6 +74,39 @@ TEST(LargeLabel, SortedAndClearedAsTheQuicksortOrders) {
     ASSERT_EQ(o.run.status, 0) << o.run.out;
     EXPECT_EQ(bench.get("D.DAT"), dos(expected));
     EXPECT_TRUE(o.temp_left.empty());
+}
+
+TEST(LargeLabel, SortedAndClearedAsTheQuicksortOrders) {
+    // Entries with few distinct keys and various marks, so which copy of a key
+    // survives depends on the exact order the sort leaves; some are long.
+    std::vector<std::string> addition, data;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
+    const char* marks[] = {"", "!", "x", "p", "*"};
+    for (int n = 0; n < 700; ++n) {
+        std::string e = std::string(marks[next() % 5]) + std::to_string(next() % 90) + ",entry";
+        if (next() % 10 == 0) e += std::string(200 + next() % 500, static_cast<char>('a' + n % 26));
+        (n < 150 ? addition : data).push_back(e);
+    }
+    expect_quicksort_order(addition, data);
+}
+
+// Keys that agree in their first bytes and differ, or end, around the eighth: NUL
+// bytes, which look like the end of a shorter key, and bytes past 7Fh, which order
+// after every ASCII byte.
+TEST(LargeLabel, KeysAlikeInTheirFirstEightBytes) {
+    std::vector<std::string> addition, data;
+    std::uint32_t seed = 777;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
+    const char tail_bytes[] = {'a', '\0', '\xff'};
+    const char* marks[] = {"", "!", "x", "*"};
+    for (int n = 0; n < 600; ++n) {
+        std::string e = std::string(marks[next() % 4]) + "ab";
+        const unsigned length = 4 + next() % 6;
+        for (unsigned i = 0; i < length; ++i) e += tail_bytes[next() % std::size(tail_bytes)];
+        (n < 100 ? addition : data).push_back(e);
+    }
+    expect_quicksort_order(addition, data);
 }
 
 std::string numbered(int first, int count) {
