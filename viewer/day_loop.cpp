@@ -298,14 +298,6 @@ DayStep day_step(const ViewerOptions& o, int step) {
     return {j != 0 || o.show_modes[2] == 0 ? Action::list : Action::none, j + 1, j + 2, true, false};
 }
 
-// Index 0-6 of the weekday whose name the two bytes at `p` are, or -1.
-inline int weekday_at(const char* p) {
-    for (std::size_t w = 0; w < weekday_names.size(); ++w) {
-        if (p[0] == weekday_names[w][0] && p[1] == weekday_names[w][1]) return static_cast<int>(w);
-    }
-    return -1;
-}
-
 // A number field's value as number_field_end reads it.
 inline int number_value(const char* p) {
     int value;
@@ -365,7 +357,7 @@ public:
         if (*p == '!') ++p;
         DayBits days = 0;
         if (any_programs_ && p[0] != '\0' && p[1] != '\0' && p[2] == ',') {
-            if (const int w = weekday_at(p); w >= 0) days = program_days_[w];
+            if (const int w = weekday_prefix(std::string_view(p, 2)); w >= 0) days = program_days_[w];
         }
         return days | (*p == '*' ? star_concern(p + 1) : dated_concern(p));
     }
@@ -431,7 +423,7 @@ private:
 
     DayBits star_concern(const char* selector) const {
         if (selector[0] != '\0' && selector[1] != '\0' && selector[2] == '/') {
-            if (const int w = weekday_at(selector); w >= 0) {
+            if (const int w = weekday_prefix(std::string_view(selector, 2)); w >= 0) {
                 const std::int16_t k = atoi16(selector + 3);
                 return k >= 0 && k <= 2 ? weekday_days_[w][k] : 0;
             }
