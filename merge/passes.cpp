@@ -234,6 +234,21 @@ int compare_entries(MergeRun& run, int a, int b) {
 
 namespace {
 
+// The key's first eight bytes, big-endian and zero-padded, and its size.
+MergeRun::KeyPrefix key_prefix(const KeyParts& key) {
+    MergeRun::KeyPrefix prefix;
+    prefix.size = key.size();
+    int shift = 56;
+    const std::string_view parts[2] = {std::string_view(key.head, std::min<std::size_t>(key.head_size, 2)),
+                                       key.rest};
+    for (std::string_view part : parts) {
+        for (std::size_t i = 0; i < part.size() && shift >= 0; ++i, shift -= 8) {
+            prefix.bytes |= std::uint64_t{static_cast<unsigned char>(part[i])} << shift;
+        }
+    }
+    return prefix;
+}
+
 void quicksort(MergeRun& run, int lo, int hi) {
     auto& order = run.entry_order;
     do {
@@ -267,18 +282,7 @@ void sort_entries(MergeRun& run, int lo, int hi) {
         const int entry = run.entry_order[static_cast<std::size_t>(k)];
         std::string_view text;
         if (!fetch(run, entry, run.compare_buf_a, text)) return;
-        const KeyParts key = key_parts(text, run.utf8);
-        MergeRun::KeyPrefix& prefix = run.key_prefixes[static_cast<std::size_t>(entry)];
-        prefix.size = key.size();
-        prefix.bytes = 0;
-        int shift = 56;
-        const std::string_view parts[2] = {std::string_view(key.head, std::min<std::size_t>(key.head_size, 2)),
-                                           key.rest};
-        for (std::string_view part : parts) {
-            for (std::size_t i = 0; i < part.size() && shift >= 0; ++i, shift -= 8) {
-                prefix.bytes |= std::uint64_t{static_cast<unsigned char>(part[i])} << shift;
-            }
-        }
+        run.key_prefixes[static_cast<std::size_t>(entry)] = key_prefix(key_parts(text, run.utf8));
     }
     run.key_prefixes_ready = true;
     quicksort(run, lo, hi);

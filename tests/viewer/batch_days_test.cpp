@@ -12,18 +12,13 @@
 
 #include "common/weekday_names.h"
 #include "tests/viewer/day_fixture.h"
+#include "tests/viewer/scripted_console.h"
 #include "util/run_program.h"
-#include "viewer/console.h"
 #include "viewer/viewer.h"
 
 using namespace kalvio::testing;
 
 namespace {
-
-struct NoKeys : kalvio::Console {
-    void write(std::string_view) override {}
-    int read_key() override { return no_key; }
-};
 
 struct Listing {
     std::string out;
@@ -36,16 +31,10 @@ Listing list(const std::vector<std::string>& options, const std::string& path, s
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(path);
     const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&bytes, &size);
-    NoKeys console;
-    Listing listing;
-    listing.status = kalvio::run_viewer(args, no_env, clock, out, console, false, batch_days);
-    std::fclose(out);
-    listing.out.assign(bytes, size);
-    std::free(bytes);
-    return listing;
+    CapturedOut out;
+    ScriptedConsole console;
+    const int status = kalvio::run_viewer(args, no_env, clock, out.file(), console, false, batch_days);
+    return {out.bytes(), status};
 }
 
 // Lines of every form the scan tells apart, with the fields' odd spellings: blanks,
