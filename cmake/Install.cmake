@@ -47,6 +47,11 @@ if(TARGET kvmerge)
   install(TARGETS kvmerge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   kalvio_pages(kvmerge)
 endif()
+# kvical only where libical was found.
+if(TARGET kvical)
+  install(TARGETS kvical RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  kalvio_pages(kvical)
+endif()
 add_custom_target(manpages ALL DEPENDS ${KALVIO_PAGES})
 
 install(FILES

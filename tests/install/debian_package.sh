@@ -3,9 +3,9 @@
 # its metadata and contents with dpkg-deb, that apt could install it on this system,
 # and that installed by dpkg (into a scratch root) its kalvio lists the packaged
 # sample schedule.
-# Usage: debian_package.sh BUILD-DIR PROJECT-VERSION WITH-KVMERGE(0|1)
+# Usage: debian_package.sh BUILD-DIR PROJECT-VERSION WITH-KVMERGE(0|1) [WITH-KVICAL(0|1)]
 set -u
-build=$1 version=$2 with_kvmerge=$3
+build=$1 version=$2 with_kvmerge=$3 with_kvical=${4:-0}
 . "$(dirname "$0")/lib.sh"
 failed=0
 work=$(scratch_dir)
@@ -31,6 +31,7 @@ depends=$(field Depends)
 libs=(libc6)
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kalvio > "$work/kalvio.bin" 2>/dev/null
 objdump -p "$work/kalvio.bin" 2>/dev/null | grep -q 'NEEDED *libstdc++' && libs+=(libstdc++6)
+[ "$with_kvical" = 1 ] && libs+=(libical3)
 for lib in "${libs[@]}"; do
     printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$lib (>= [^)]*)$" \
         || fail "Depends '$depends' lacks $lib with a version"
@@ -45,6 +46,7 @@ grep -q 'Installed-Size:' "$work/info" || fail "no Installed-Size in dpkg-deb --
 # Contents: exactly the installed tree under /usr (directories aside).
 programs=(kalvio)
 [ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
+[ "$with_kvical" = 1 ] && programs+=(kvical)
 expected=(./usr/share/doc/kalvio/KALVIO.DAT ./usr/share/doc/kalvio/README.md)
 for p in "${programs[@]}"; do
     expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/man/ja/man1/$p.1.gz")
@@ -74,6 +76,7 @@ dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" > "$work/dpkg.log"
     || fail "dpkg does not list kalvio ${version}-1 as installed"
 file "$root/usr/bin/kalvio" | grep -q 'not stripped' && fail "usr/bin/kalvio is not stripped"
 check_sample_run "$root/usr/bin/kalvio" "$root/usr/share/doc/kalvio/KALVIO.DAT"
+[ "$with_kvical" = 1 ] && check_calendar_run "$root/usr/bin/kvical" "$root/usr/share/doc/kalvio/KALVIO.DAT"
 dpkg --root="$root" --log=/dev/null -r kalvio > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
 left=$(find "$root" -type f -not -path "$root/var/lib/dpkg/*")
 [ -z "$left" ] || fail "files left after dpkg -r: $left"

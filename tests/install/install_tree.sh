@@ -2,9 +2,9 @@
 # Installs the build into a scratch DESTDIR with prefix /usr and checks that every file
 # lands where Unix tools go, that nothing else is installed, and that the installed
 # kalvio lists the installed sample schedule.
-# Usage: install_tree.sh CMAKE BUILD-DIR SOURCE-DIR WITH-KVMERGE(0|1)
+# Usage: install_tree.sh CMAKE BUILD-DIR SOURCE-DIR WITH-KVMERGE(0|1) [WITH-KVICAL(0|1)]
 set -u
-cmake=$1 build=$2 source=$3 with_kvmerge=$4
+cmake=$1 build=$2 source=$3 with_kvmerge=$4 with_kvical=${5:-0}
 . "$(dirname "$0")/lib.sh"
 failed=0
 dest=$(scratch_dir)
@@ -16,6 +16,7 @@ rm -f "$dest.log"
 
 programs=(kalvio)
 [ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
+[ "$with_kvical" = 1 ] && programs+=(kvical)
 expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md)
 for p in "${programs[@]}"; do
     expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/man/ja/man1/$p.1.gz")
@@ -43,6 +44,7 @@ cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || 
 cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"
 
 check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
+[ "$with_kvical" = 1 ] && check_calendar_run "$dest/usr/bin/kvical" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 
 # Without a file argument the installed kalvio looks for KALVIO.DAT beside itself, as
 # its manual page says; there is none there, so it names that path and ends with 1.

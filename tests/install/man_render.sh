@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The installed pages render with man(1) in a UTF-8 locale, in English and in Japanese,
 # without a formatter warning, with their sections and with the Japanese text intact.
-# Usage: man_render.sh CMAKE BUILD-DIR WITH-KVMERGE(0|1)
+# Usage: man_render.sh CMAKE BUILD-DIR WITH-KVMERGE(0|1) [WITH-KVICAL(0|1)]
 set -u
-cmake=$1 build=$2 with_kvmerge=$3
+cmake=$1 build=$2 with_kvmerge=$3 with_kvical=${4:-0}
 . "$(dirname "$0")/lib.sh"
 failed=0
 dest=$(scratch_dir)
@@ -14,6 +14,7 @@ manpath=$dest/usr/share/man
 
 programs=(kalvio)
 [ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
+[ "$with_kvical" = 1 ] && programs+=(kvical)
 
 render() {  # LANGUAGE PROGRAM: the page as man shows it in an 80-column UTF-8 terminal
     local lang_opt=()
@@ -34,6 +35,7 @@ for p in "${programs[@]}"; do
     case $p in
         kalvio) sample='月,21:00-21:54,ドラマ,8ch' ;;
         kvmerge) sample='-12/25,年末の会議' ;;
+        kvical) sample='*月/1,定例会' ;;
     esac
     printf '%s\n' "$en" | grep -qF -- "$sample" || fail "man $p does not show $sample"
 
