@@ -2,6 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/input_posix.h"
+#include "common/long_options.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
 #include "merge/texts.h"
@@ -117,8 +118,12 @@ void clean_up(MergeRun& run) {
     remove_dir_if_there(run.private_dir);
 }
 
-void print_merge_usage(MergeRun& run) {
+void say_usage(MergeRun& run) {
     for (std::string_view line : t::usage_lines) say(run, line);
+}
+
+void print_merge_usage(MergeRun& run) {
+    say_usage(run);
     clean_up(run);
 }
 
@@ -292,6 +297,15 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
               const EnvLookup& env, std::FILE* out) {
     MergeRun run;
     run.out = out;
+    switch (first_long_option(args)) {
+    case LongOption::help:
+        say_usage(run);
+        return 0;
+    case LongOption::version:
+        say(run, t::version_line);
+        return 0;
+    case LongOption::none: break;
+    }
     say(run, t::banner);
     say(run, t::credit);
     if (args.empty() || !take_arguments(args, run.options)) {

@@ -8,6 +8,7 @@
 namespace kalvio::merge_texts {
 
 inline constexpr std::string_view banner = "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n";
+inline constexpr std::string_view version_line = "kvmerge 0.04\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト\n";
 
 inline constexpr std::string_view usage_lines[] = {

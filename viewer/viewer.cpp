@@ -3,6 +3,7 @@
 
 #include "common/encoding.h"
 #include "common/input_posix.h"
+#include "common/long_options.h"
 #include "common/text_lines.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
@@ -51,6 +52,15 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     run.cursor.time = clock;
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
+    switch (first_long_option(options)) {
+    case LongOption::help:
+        print_usage(run);
+        return 0;
+    case LongOption::version:
+        std::fwrite(texts::version_line.data(), 1, texts::version_line.size(), run.out);
+        return 0;
+    case LongOption::none: break;
+    }
     if (read_arguments(run, options) == ArgsOutcome::usage) {
         print_usage(run);
         return 1;

@@ -116,6 +116,31 @@ TEST(CommandLine, MessagesStatusAndFiles) {
     }
 }
 
+// --help and --version come before the banner and everything else: nothing is
+// opened, merged or written, whatever else the command line says.
+TEST(CommandLine, HelpAndVersion) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const Case cases[] = {
+        {{"--help"}, merge_usage},
+        {{"--version"}, "kvmerge 0.04\n"},
+        {{"A.DAT", "B.DAT", "--help"}, merge_usage},
+        {{"-s", "--version", "--help"}, "kvmerge 0.04\n"},
+        {{"-h", "--help", "--version"}, merge_usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        MergeBench bench;
+        bench.put("A.DAT", dos(a_dat));
+        bench.put("B.DAT", dos(b_dat));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, c.out);
+        EXPECT_EQ(o.run.err, "");
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.files, (FileMap{{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}}));
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
 // Where the temporary files go shows in the message when they can't be made.
 TEST(CommandLine, TemporaryDirectoryFromEnvironment) {
     struct Case { std::vector<std::string> env; const char* dir; };

@@ -167,6 +167,34 @@ TEST(UsageScreen, ExactBytes) {
     }
 }
 
+// --help and --version are looked for before anything else: the other arguments
+// are not read (the usage screen shows the defaults) and no file is opened.
+TEST(LongOptions, HelpAndVersionBeforeAnythingElse) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const std::string default_path = program_dir() + "KALVIO.DAT";
+    const std::string version = "kalvio 0.75\n";
+    const Case cases[] = {
+        {{"--help"}, usage_screen("23", default_path)},
+        {{"--version"}, version},
+        {{"-m10", "none.dat", "--help"}, usage_screen("23", default_path)},
+        {{"-h", "none.dat", "--version"}, version},
+        {{"-x", "--version", "--help"}, version},
+        {{"none.dat", "--help", "--version"}, usage_screen("23", default_path)},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        RunResult r = run({c.args, {}, dir.path()});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    // Only the whole words count.
+    RunResult r = run({{"--helpme"}, {}, dir.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("kalvio 0.75"), std::string::npos);
+}
+
 TEST(DefaultDataPath, FromTheProgramsOwnPath) {
     char real[PATH_MAX];
     ASSERT_NE(realpath(kalvio_binary().c_str(), real), nullptr);
