@@ -114,7 +114,8 @@ void clean_up(MergeRun& run) {
     for (int slot = 0; slot < 4; ++slot) close_slot(run, slot, ignored);
     run.output.abandon();
     for (int n = 0; n < 4; ++n) {
-        if (!run.temp_names[n].empty()) run.private_dir.remove(temp_name("", n).c_str());
+        if (run.temp_made[n]) run.private_dir.remove(temp_name("", n).c_str());
+        run.temp_made[n] = false;
     }
     run.private_dir.remove_dir();
 }
@@ -185,6 +186,7 @@ TempOpen open_temporary(MergeRun& run, int slot, int n, const char* create_mode)
     std::FILE* file = create_mode ? run.private_dir.create(name.c_str(), create_mode)
                                   : run.private_dir.reopen(name.c_str());
     if (!file) return TempOpen::failed;
+    if (create_mode) run.temp_made[n] = true;
     run.file_slots[slot].file = file;
     if (!create_mode) run.file_slots[slot].reader.emplace(file);
     return TempOpen::ok;

@@ -103,7 +103,13 @@ void FileWindow::release() {
 PrivateDir::Made PrivateDir::make(const std::string& temp_dir) {
     close_dir();
     std::string path = temp_dir + "kvmerge-XXXXXX";
-    if (!mkdtemp(path.data())) return Made::failed;
+    // Exactly 0700, whatever the umask.
+    const mode_t mask = umask(077);
+    const bool made_dir = mkdtemp(path.data()) != nullptr;
+    const int err = errno;
+    umask(mask);
+    errno = err;
+    if (!made_dir) return Made::failed;
     path_ = path;
     // Between mkdtemp and this open another user who may write temp_dir can swap the
     // directory for one of their own or a link; neither gets past these checks.
@@ -113,10 +119,9 @@ PrivateDir::Made PrivateDir::make(const std::string& temp_dir) {
         return Made::failed;
     }
     struct stat info;
-    // Only the user (or root) can make a directory the user owns; the mode is set
-    // again in case the umask took bits of it.
+    // Only the user (or root) can make a directory that the user owns.
     if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        fchmod(fd, 0700) != 0 || fstat(fd, &info) != 0 || (info.st_mode & 07777) != 0700) {
+        (info.st_mode & 07777) != 0700) {
         ::close(fd);
         return Made::replaced;
     }

@@ -53,6 +53,7 @@ struct MergeRun {
     // data_copy, addition_copy, staging_file, entry_store_file: their paths, as the
     // messages name them; the files are reached only through private_dir.
     std::array<std::string, 4> temp_names;
+    std::array<bool, 4> temp_made{};       // which of them this run created, so removes
     Replacement output;
 
     EntryStore store;
