@@ -255,25 +255,43 @@ public:
     static constexpr int most_days = 16;  // bit 0 is the day being read
     static constexpr DayBits every_day = static_cast<DayBits>(~0u);
 
-    // The days from `step` on that one read will serve; the first is `first`.
-    void plan(const ViewerRun& run, const DayScan& first, int step) {
+    // Starts the plan of one read: the day being read is `first`, at day-loop step
+    // `step`. The later days follow through add_day while wants_day holds, then end_plan.
+    void begin_plan(const DayScan& first, int step) {
         clear_tables();
         used_ = 0;
         count_ = 0;
         add_day(first, step);
-        const int last = day_step_count(run.options);
-        for (int s = step + 1; s < last && count_ < 1 + wanted_; ++s) {
-            const DayStep next = day_step(run.options, s);
-            if (next.action != DayStep::Action::list) continue;
-            std::tm tm{};
-            const std::time_t time = day_from_today(run.cursor.now, next.offset);
-            localtime_r(&time, &tm);
-            add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
-                                  tm.tm_mday, tm.tm_wday),
-                    s);
-        }
-        planned_ = count_ - 1;
     }
+
+    // Whether the read may serve one more later day.
+    bool wants_day() const { return count_ < 1 + wanted_; }
+
+    // Adds a later day, at day-loop step `step`, to the days the read serves.
+    void add_day(const DayScan& day, int step) {
+        const DayBits bit = static_cast<DayBits>(1u << count_);
+        steps_[count_] = step;
+        ++count_;
+        held_ |= bit;
+        const int w = day.wday;
+        if (day.show_programs) {
+            program_days_[w] |= bit;
+            any_programs_ = true;
+        }
+        if (!day.show_entries) return;
+        date_days_[day.month][day.mday] |= bit;
+        number_days_[0][day.mday] |= bit;
+        for (int row = 1; row <= 6; ++row) {
+            if (day.month_class[row - 1]) number_days_[row][day.mday] |= bit;
+        }
+        // Week of the month: 1 takes the first and third, 2 the second and fourth.
+        const int week = (day.mday - 1) / 7;
+        weekday_days_[w][0] |= bit;
+        if (week == 0 || week == 2) weekday_days_[w][1] |= bit;
+        if (week == 1 || week == 3) weekday_days_[w][2] |= bit;
+    }
+
+    void end_plan() { planned_ = count_ - 1; }
 
     // The bit of a later day of the last read, 0 when it isn't one.
     DayBits bit_of(int step) const {
@@ -403,29 +421,6 @@ private:
         held_ = 0;
     }
 
-    void add_day(const DayScan& day, int step) {
-        const DayBits bit = static_cast<DayBits>(1u << count_);
-        steps_[count_] = step;
-        ++count_;
-        held_ |= bit;
-        const int w = day.wday;
-        if (day.show_programs) {
-            program_days_[w] |= bit;
-            any_programs_ = true;
-        }
-        if (!day.show_entries) return;
-        date_days_[day.month][day.mday] |= bit;
-        number_days_[0][day.mday] |= bit;
-        for (int row = 1; row <= 6; ++row) {
-            if (day.month_class[row - 1]) number_days_[row][day.mday] |= bit;
-        }
-        // Week of the month: 1 takes the first and third, 2 the second and fourth.
-        const int week = (day.mday - 1) / 7;
-        weekday_days_[w][0] |= bit;
-        if (week == 0 || week == 2) weekday_days_[w][1] |= bit;
-        if (week == 1 || week == 3) weekday_days_[w][2] |= bit;
-    }
-
     // Keeps the days before day `keep_days`, and the lines that still concern one of
     // the later days among them.
     void cut(int keep_days) {
@@ -514,6 +509,23 @@ void print_entry(ViewerRun& run, const char* text) {
 
 namespace {
 
+// Plans the read of `day` at day-loop step `step` to serve the listed days after it.
+void plan_batch(const ViewerRun& run, DayBatch& batch, const DayScan& day, int step) {
+    batch.begin_plan(day, step);
+    const int last = day_step_count(run.options);
+    for (int s = step + 1; s < last && batch.wants_day(); ++s) {
+        const DayStep next = day_step(run.options, s);
+        if (next.action != DayStep::Action::list) continue;
+        std::tm tm{};
+        const std::time_t time = day_from_today(run.cursor.now, next.offset);
+        localtime_r(&time, &tm);
+        batch.add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
+                                    tm.tm_mday, tm.tm_wday),
+                      s);
+    }
+    batch.end_plan();
+}
+
 // Every line of the data file through scan_line for `day`, keeping in `batch` what the
 // later days it serves may need.
 void read_day(ViewerRun& run, const DayScan& day, DayBatch* batch) {
@@ -551,7 +563,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     if (const DayBits bit = batch ? batch->bit_of(step) : 0) {
         batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, line); });
     } else {
-        if (batch) batch->plan(run, day, step);
+        if (batch) plan_batch(run, *batch, day, step);
         read_day(run, day, batch);
     }
     start_pager_group(run);
