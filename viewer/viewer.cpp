@@ -55,6 +55,13 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
                const OutputConventions& conventions) {
     ViewerRun run(out, console);
     if (conventions.err) run.err = conventions.err;
+    run.output_is_terminal = conventions.pauses;
+    run.options.page_lines = conventions.page_lines;
+    if (!conventions.colors) {
+        // As with -c, which is why -c needs no test of its own here.
+        run.options.no_color = true;
+        run.colors = no_colors;
+    }
     run.options.utf8_locale = utf8_locale;
     run.batch_days = batch_days;
     run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);

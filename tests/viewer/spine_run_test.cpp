@@ -72,11 +72,12 @@ struct Kalvio {
     std::string locale = "C";
 };
 
+// Standard output is a pipe: the colours are forced on, as a terminal would get them.
 RunResult run(const Kalvio& k) {
     RunRequest request;
     request.program = kalvio_binary();
     request.args = k.args;
-    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin"};
+    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin", "CLICOLOR_FORCE=1"};
     request.env.insert(request.env.end(), k.env.begin(), k.env.end());
     request.cwd = k.cwd;
     return run_program(request);
@@ -235,7 +236,7 @@ TEST(DefaultDataPath, FromTheProgramsOwnPath) {
         request.program = kalvio_binary();
         request.argv0 = c.argv0;
         request.args = {"-h"};
-        request.env = {"LC_ALL=C"};
+        request.env = {"LC_ALL=C", "CLICOLOR_FORCE=1"};
         RunResult r = run_program(request);
         EXPECT_EQ(r.out, usage_screen("23", c.path));
     }
