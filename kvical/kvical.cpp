@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "common/encoding.h"
+#include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
+#include "common/long_options.h"
 #include "common/output_posix.h"
 #include "common/text_lines.h"
 #include "kvical/calendar.h"
 #include "kvical/entry_forms.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
-#include "kvical/failure_reason_posix.h"
 #include "kvical/texts.h"
 #include "viewer/options.h"
 #include "viewer/texts.h"
@@ -59,10 +60,10 @@ void print_usage(const KvicalRun& run, std::FILE* stream) {
 enum class ArgsOutcome { calendar, usage, version, refused };
 
 ArgsOutcome read_arguments(KvicalRun& run, const std::vector<std::string>& args) {
-    // --help and --version are looked for first; the first of them decides.
-    for (const std::string& arg : args) {
-        if (arg == "--help") return ArgsOutcome::usage;
-        if (arg == "--version") return ArgsOutcome::version;
+    switch (first_long_option(args)) {
+        case LongOption::help: return ArgsOutcome::usage;
+        case LongOption::version: return ArgsOutcome::version;
+        case LongOption::none: break;
     }
     bool file_named = false;
     for (const std::string& arg : args) {
@@ -168,13 +169,11 @@ DayNumber today_of(std::time_t clock) {
 
 int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
-    errno = 0;
     bool from_pipe = false;
     std::FILE* file = open_for_reading(path);
     if (file) file = rewindable_input(file, from_pipe);
     if (!file) {
-        const int error = names_folder(path) ? EISDIR : errno;
-        say(run, run.err, path + std::string(kalvio::texts::open_failure) + failure_reason(error));
+        say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     // Read exactly as the viewer reads its data file: a UTF-8 file comes as CP932.
@@ -232,12 +231,12 @@ int write_calendar(KvicalRun& run) {
         return 1;
     }
     if (status == LineReader::Status::error) {
-        say(run, run.err, std::string(texts::read_failure) + path + failure_reason(read_error));
+        say(run, run.err, std::string(texts::read_failure) + path + reason_suffix(read_error));
         return 1;
     }
     output.write(tail);
     if (!output.finish()) {
-        say(run, run.err, std::string(texts::write_failure) + failure_reason(output.error()));
+        say(run, run.err, std::string(texts::write_failure) + reason_suffix(output.error()));
         return 1;
     }
     return 0;
