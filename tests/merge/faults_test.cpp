@@ -146,6 +146,14 @@ void expect_old_or_new(const MergeBench& bench) {
     EXPECT_TRUE(now == large().data || now == reference().merged) << "data file damaged, " << now.size() << " bytes";
 }
 
+// Whether a temporary folder of a run holds the file `name`.
+bool temp_holds(const MergeBench& bench, const std::string& name) {
+    for (const auto& [dir, kind] : files_in(bench.temp())) {
+        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
+    }
+    return false;
+}
+
 // Interrupts large merges at points spread over a whole run, from the start
 // (before the handlers are in place) to past the end.
 template <class Check>
@@ -386,13 +394,6 @@ char process_state(pid_t pid) {
     std::getline(f, line);
     const auto close = line.rfind(')');
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
-bool temp_holds(const MergeBench& bench, const std::string& name) {
-    for (const auto& [dir, kind] : files_in(bench.temp())) {
-        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
-    }
-    return false;
 }
 
 // A signal that cuts short a system call the run waits in (opening a pipe that
