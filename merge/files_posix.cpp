@@ -208,7 +208,9 @@ extern "C" void record_signal(int sig) {
     if (recorded_signal == 0) recorded_signal = sig;
 }
 
-constexpr int interrupt_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+// Every signal whose default action ends the program and that can be caught.
+constexpr int interrupt_signals[] = {SIGINT,  SIGQUIT, SIGHUP,    SIGTERM, SIGPIPE, SIGALRM,
+                                     SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -188,6 +190,37 @@ TEST(Interruption, SignalsLeaveNothingBehind) {
 
 TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
     interrupt_at_many_points(SIGKILL, [](const MergeBench&) {});
+}
+
+// Every signal that would end the program and can be caught, sent while the label
+// passes run: the run cleans up and then ends by that very signal.
+TEST(Interruption, EveryEndingSignalCleansUpFirst) {
+    static const LargePair slow = large_pair(48, 3000);  // long enough a run to meet it for sure
+    // SIGQUIT and SIGXCPU would write a core file beside the data.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                    SIGXCPU}) {
+        SCOPED_TRACE(strsignal(sig));
+        MergeBench bench;
+        bench.put("D.DAT", slow.data);
+        bench.put("A.DAT", slow.addition);
+        const pid_t pid = spawn(bench.request(merge_args));
+        int status = 0;
+        bool ended = false;
+        while (!temp_holds(bench, "KVMERGE3.$$$") && !ended) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            usleep(200);
+        }
+        if (!ended) {
+            kill(pid, sig);
+            status = wait_for(pid);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_EQ(bench.get("D.DAT"), slow.data);
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), 2u);
+    }
 }
 
 // Output to a reader that has gone: the broken pipe ends the run like any other
