@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/output_posix.h"
+#include "common/start_posix.h"
 #include "merge/driver.h"
 #include "merge/files_posix.h"
 
@@ -20,6 +21,7 @@ std::string own_path(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kalvio::prepare_process();
     kalvio::install_interrupt_handlers();
     std::FILE* out = kalvio::locale_wants_utf8() ? kalvio::open_utf8_stream(stdout) : stdout;
     if (!out) out = stdout;
