@@ -10,4 +10,7 @@ namespace kalvio {
 // argv[0] gives an empty path.
 std::string own_program_path(const char* argv0);
 
+// The program's directory (up to its last '/' or '\') followed by "KALVIO.DAT".
+std::string default_data_path(const std::string& program_path);
+
 }  // namespace kalvio

@@ -2,6 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/input_posix.h"
+#include "common/program_path_posix.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
 #include "merge/texts.h"
@@ -74,12 +75,6 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
         }
     }
     return true;
-}
-
-std::string default_data_path(const std::string& program_path) {
-    const auto cut = program_path.find_last_of("/\\");
-    const std::string dir = cut == std::string::npos ? std::string() : program_path.substr(0, cut + 1);
-    return dir + std::string(t::default_data_name);
 }
 
 std::string temp_dir_from(const EnvLookup& env) {

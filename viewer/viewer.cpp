@@ -3,6 +3,7 @@
 
 #include "common/encoding.h"
 #include "common/input_posix.h"
+#include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
