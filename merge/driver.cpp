@@ -293,7 +293,9 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
         print_merge_usage(run);
         return 1;
     }
-    if (run.options.data_path.empty()) run.options.data_path = default_data_path(program_path);
+    if (run.options.data_path.empty()) {
+        run.options.data_path = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
+    }
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
         say(run, t::difference_needs);
         return fail_write(run);

@@ -44,8 +44,9 @@ cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "READM
 
 check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 
-# Without a file argument the installed kalvio looks for KALVIO.DAT beside itself, as
-# its manual page says; there is none there, so it names that path and ends with 1.
+# Without a file argument, and with neither XDG_DATA_HOME nor HOME to find the user's
+# data folder by, the installed kalvio looks for KALVIO.DAT beside itself; there is
+# none there, so it names that path and ends with 1.
 out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 "$dest/usr/bin/kalvio" -c < /dev/null 2>&1)
 status=$?
 [ "$status" = 1 ] || fail "kalvio without a data file ended with status $status, not 1"
