@@ -233,9 +233,15 @@ TEST(CommandLine, MessagesFollowTheLocale) {
     EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
-    const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {"LC_ALL=C.UTF-8"});
-    EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
-        << missing.run.err;
+    // Also by the name of a locale that is not installed.
+    for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=xx_XX.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {locale});
+        EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
+            << missing.run.err;
+    }
+    const MergeOutcome by_lang = bench.run({"--help"}, {"LC_ALL=", "LANG=xx_XX.utf8"});
+    EXPECT_TRUE(by_lang.run.out.starts_with(utf8(u8"\n使い方: KvMerge [option]"))) << by_lang.run.out;
 }
 
 }  // namespace

@@ -356,3 +356,29 @@ TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
     EXPECT_TRUE(valid_utf8(r.err));
     EXPECT_NE(r.err.find(utf8(u8"    使い方: Kalvio [オプション] [予定データファイル]\n")), std::string::npos);
 }
+
+// A locale that is not installed can't be set; its name still says UTF-8, and the
+// output follows the name. The first variable set and not empty decides.
+TEST(Utf8Locale, ByTheNameOfALocaleThatIsNotInstalled) {
+    struct Case { std::vector<std::string> env; bool utf8; };
+    const Case cases[] = {
+        {{"LANG=xx_XX.UTF-8"}, true},
+        {{"LANG=xx_XX.utf8"}, true},
+        {{"LC_CTYPE=xx_XX.Utf-8@modifier", "LANG=xx_XX"}, true},
+        {{"LANG=xx_XX"}, false},
+        {{"LANG=xx_XX.EUC-JP"}, false},
+        {{"LC_CTYPE=xx_XX.ISO-8859-1", "LANG=xx_XX.UTF-8"}, false},
+        {{"LANG=xx_XX.UTF-8x"}, false},
+    };
+    ScratchDir dir;
+    const RunResult in_c = run({{"-x"}, {}, dir.path(), "C"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        // LC_ALL set but empty counts as not set.
+        const RunResult r = run({{"-x"}, c.env, dir.path(), ""});
+        EXPECT_EQ(r.err, c.utf8 ? to_utf8(in_c.err) : in_c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    const RunResult all = run({{"none.dat"}, {}, dir.path(), "xx_XX.UTF-8"});
+    EXPECT_EQ(all.err, utf8(u8"none.dat が開けないよぉ。（ファイルがありません）\n"));
+}
