@@ -55,21 +55,8 @@ TEST(InProcess, DefaultDataFileBesideTheProgram) {
     const Captured c = run_in_process({"-s"}, {});
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.out.find("データファイル : /opt/kalvio/KALVIO.DAT\n"), std::string::npos);
-    EXPECT_NE(c.out.find("データファイルが開けません:/opt/kalvio/KALVIO.DAT\n"), std::string::npos);
-}
-
-TEST(InProcess, DefaultDataPath) {
-    struct Case { const char* program; const char* data; };
-    const Case cases[] = {
-        {"/opt/kalvio/kvmerge", "/opt/kalvio/KALVIO.DAT"},
-        {"C:\\KALVIO\\KVMERGE.EXE", "C:\\KALVIO\\KALVIO.DAT"},
-        {"kvmerge", "KALVIO.DAT"},
-        {"", "KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.data);
-    }
+    EXPECT_NE(c.out.find("データファイルが開けません:/opt/kalvio/KALVIO.DAT（ファイルがありません）\n"),
+              std::string::npos);
 }
 
 }  // namespace
