@@ -2,6 +2,7 @@
 // what it prints, its exit status, and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,82 @@ TEST(CommandLine, MessagesFollowTheLocale) {
 }  // namespace
 
 namespace {
+
+// A path from the root that names nothing is a file that can't be opened, never an
+// option: it holds a further '/'. Options written with '/' stay options.
+TEST(CommandLine, MistypedAbsolutePathsCantBeOpened) {
+    MergeBench bench;
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+    for (const auto& [name, bytes] : before) bench.put(name, bytes);
+    const std::string base = std::filesystem::path(bench.work()).parent_path().filename().string();
+    const std::string missing_file = bench.file("no-such.dat");
+    const std::string missing_folder = bench.file("no-such-folder/B.DAT");
+    const std::string in_tmp = "/tmp/" + base + "-gone/add.dat";
+    const std::string in_home = "/home/" + base + "-nobody/KALVIO.DAT";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"A.DAT", missing_file}, settings("A.DAT", missing_file, "A.DAT") + cannot_open("追加", missing_file)},
+        {{missing_folder, "B.DAT"}, settings(missing_folder, "B.DAT", missing_folder) +
+                                        cannot_open("データ", missing_folder)},
+        {{"/dev/no-such-file", "B.DAT"}, settings("/dev/no-such-file", "B.DAT", "/dev/no-such-file") +
+                                             cannot_open("データ", "/dev/no-such-file")},
+        // Once taken as an option, the data file named before it became the addition
+        // file of the default one.
+        {{"A.DAT", in_tmp}, settings("A.DAT", in_tmp, "A.DAT") + cannot_open("追加", in_tmp)},
+        {{"-s", in_home}, settings("./KALVIO.DAT", in_home, "./KALVIO.DAT", true) + cannot_open("追加", in_home)},
+        {{"A.DAT", "/d12/24"}, settings("A.DAT", "/d12/24", "A.DAT") + cannot_open("追加", "/d12/24")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const auto& a : c.args) ASSERT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+        for (const auto& a : c.args) EXPECT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
+    }
+}
+
+TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+        FileMap changed;
+    };
+    MergeBench bench;
+    const std::string a = bench.file("A.DAT");
+    const Case cases[] = {
+        {{"/?"}, merge_usage, 1, {}},
+        {{"/m30", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+         {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/oOUT.DAT", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
+         {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/S", "A.DAT"}, settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
+         {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
+        {{a, "/dev/null"}, settings(a, "/dev/null", a) + passes("", ""), 0, {{"A.DAT", "\n@aone\n\n2\n"}}},
+        {{a, "/tmp"}, settings(a, "/tmp", a) + cannot_open("追加", "/tmp"), 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        for (const auto& [name, bytes] : bench.files()) {
+            if (!before.count(name)) std::filesystem::remove(bench.file(name));
+        }
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.status, c.status);
+        FileMap expected = before;
+        for (const auto& [name, text] : c.changed) expected[name] = dos(text);
+        EXPECT_EQ(o.files, expected);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
 
 // Files named from the root: an existing path beginning with '/' is no option.
 TEST(CommandLine, AbsolutePathsNameFiles) {
