@@ -51,7 +51,29 @@ void say(MergeRun& run, std::string_view text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
 }
 
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options) {
+void warn(MergeRun& run, std::string_view text) {
+    if (text.empty()) return;
+    // What was said before the warning shows before it, where both streams meet.
+    std::fflush(run.out);
+    std::fwrite(text.data(), 1, text.size(), run.err);
+    std::fflush(run.err);
+}
+
+namespace {
+
+// A lone -o or -f sets an empty name; the file name meant for it, typed after a
+// blank, becomes a positional argument instead.
+void warn_lone_option(const std::string& arg, std::string_view word, std::string& warnings) {
+    warnings += arg;
+    warnings += t::lone_option;
+    warnings += arg;
+    warnings += word;
+    warnings += t::lone_option_end;
+}
+
+}  // namespace
+
+bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, std::string& warnings) {
     for (const std::string& arg : args) {
         if (is_option_argument(arg)) {
             char letter = arg.size() > 1 ? arg[1] : '\0';
@@ -60,8 +82,14 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
             switch (letter) {
             case '?':
             case 'h': return false;
-            case 'o': options.output_path = rest; break;
-            case 'f': options.data_path = rest; break;
+            case 'o':
+                options.output_path = rest;
+                if (rest.empty()) warn_lone_option(arg, t::lone_output_word, warnings);
+                break;
+            case 'f':
+                options.data_path = rest;
+                if (rest.empty()) warn_lone_option(arg, t::lone_data_word, warnings);
+                break;
             case 'd': options.difference = true; [[fallthrough]];
             case 's': options.sort_all = true; break;
             default: break;  // an unknown letter is passed over
@@ -71,6 +99,10 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
             options.addition_path = arg;
         } else if (options.addition_path.empty()) {
             options.addition_path = arg;
+        } else {
+            warnings += t::unused_file;
+            warnings += arg;
+            warnings += '\n';
         }
     }
     return true;
@@ -289,12 +321,16 @@ int write_output(MergeRun& run) {
 }  // namespace
 
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out) {
+              const EnvLookup& env, std::FILE* out, std::FILE* err) {
     MergeRun run;
     run.out = out;
+    run.err = err;
     say(run, t::banner);
     say(run, t::credit);
-    if (args.empty() || !take_arguments(args, run.options)) {
+    std::string warnings;
+    const bool taken = !args.empty() && take_arguments(args, run.options, warnings);
+    warn(run, warnings);
+    if (!taken) {
         print_merge_usage(run);
         return 1;
     }

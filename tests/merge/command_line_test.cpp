@@ -47,7 +47,14 @@ struct CommandCase {
     std::string out;  // after the banner and credit line
     int status;
     FileMap changed;  // files written or made; all others must stay as they were
+    std::string err = "";  // standard error
 };
+
+std::string lone(const std::string& option, const std::string& word) {
+    return option + " にファイル名が続いていません（" + option + word + " のように続けて書きます）\n";
+}
+
+std::string unused(const std::string& name) { return "3つ目のファイル名は使いません:" + name + "\n"; }
 
 const CommandCase command_cases[] = {
     {{}, merge_usage, 1, {}},
@@ -56,7 +63,10 @@ const CommandCase command_cases[] = {
     {{"/H"}, merge_usage, 1, {}},
     {{"A.DAT", "B.DAT", "C.DAT"},
      settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
-     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, unused("C.DAT")},
+    {{"-fA.DAT", "B.DAT", "C.DAT", "KALVIO.DAT"},
+     settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, unused("C.DAT") + unused("KALVIO.DAT")},
     {{"A.DAT", "-fB.DAT"},
      settings("B.DAT", "A.DAT", "B.DAT") + passes("", "one\n"), 0,
      {{"B.DAT", "\n@btwo\n\n1\n\n@aone\n\n2\n"}}},
@@ -66,7 +76,18 @@ const CommandCase command_cases[] = {
     // A lone -o names no file: the next two arguments are data and addition files.
     {{"-o", "C.DAT", "B.DAT"},
      settings("C.DAT", "B.DAT", "C.DAT") + passes("", "two\n"), 0,
-     {{"C.DAT", "\n@cthree\n\n3\n\n@btwo\n\n1\n"}}},
+     {{"C.DAT", "\n@cthree\n\n3\n\n@btwo\n\n1\n"}}, lone("-o", "出力ファイル")},
+    {{"-O", "C.DAT", "A.DAT", "B.DAT"},
+     settings("C.DAT", "A.DAT", "C.DAT") + passes("", "one\n"), 0,
+     {{"C.DAT", "\n@cthree\n\n3\n\n@aone\n\n2\n"}}, lone("-O", "出力ファイル") + unused("B.DAT")},
+    {{"/F", "A.DAT", "B.DAT"},
+     settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, lone("/F", "データファイル")},
+    // The warnings of the arguments before -h still come; nothing after it is looked at.
+    {{"-f", "-h", "-o"}, merge_usage, 1, {}, lone("-f", "データファイル")},
+    {{"-d", "-o", "OUT.DAT", "B.DAT"},
+     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {},
+     lone("-o", "出力ファイル")},
     {{"-x", "-oOUT.DAT", "A.DAT", "B.DAT"},
      settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
      {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
@@ -109,6 +130,7 @@ TEST(CommandLine, MessagesStatusAndFiles) {
         for (const auto& [name, bytes] : before) bench.put(name, bytes);
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, c.status);
         FileMap expected = before;
         for (const auto& [name, text] : c.changed) expected[name] = dos(text);
@@ -158,11 +180,13 @@ namespace {
 // In a UTF-8 locale the messages are converted on their way out; the files never are.
 TEST(CommandLine, MessagesFollowTheLocale) {
     MergeBench bench;
-    bench.put("A.DAT", dos("@aあ\n2\n"));
-    const MergeOutcome o = bench.run({"-s", "-fA.DAT"}, {"LC_ALL=C.UTF-8"});
+    bench.put("A.DAT", dos("@aあ\n2\n-3\n"));
+    const MergeOutcome o = bench.run({"-s", "-fA.DAT", "-o"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(o.run.status, 0);
     EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
+    EXPECT_EQ(o.run.err, utf8(u8"-o にファイル名が続いていません（-o出力ファイル のように続けて書きます）\n"
+                              u8"削除する予定が見つかりません:-3\n"));
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
 }
 
