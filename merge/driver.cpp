@@ -4,6 +4,7 @@
 #include "common/input_posix.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
+#include "merge/text_check.h"
 #include "merge/texts.h"
 
 namespace kalvio {
@@ -272,6 +273,32 @@ int build_staging(MergeRun& run) {
     return 0;
 }
 
+enum class InputCheck { text, refused, failed };
+
+// Names each of the data and addition files that holds a NUL byte; `failed`, with
+// run.failure set, when one can't be read.
+InputCheck check_inputs_are_text(MergeRun& run) {
+    InputCheck result = InputCheck::text;
+    for (int slot = 0; slot < 2; ++slot) {
+        const TextSlot& s = run.file_slots[slot];
+        if (s.empty_input) continue;
+        switch (check_text(s.file)) {
+        case TextCheck::read_error: run.failure = Failure::read; return InputCheck::failed;
+        case TextCheck::holds_nul: {
+            std::string message(t::not_text);
+            message += slot == 0 ? run.options.data_path : run.options.addition_path;
+            message += '\n';
+            warn(run, message);
+            result = InputCheck::refused;
+            break;
+        }
+        case TextCheck::text:
+        case TextCheck::not_seekable: break;
+        }
+    }
+    return result;
+}
+
 // The data and addition files must share one encoding; false (message printed,
 // run.failure set when a file could not be read) when they don't.
 bool check_encodings(MergeRun& run) {
@@ -348,6 +375,11 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 
+    switch (check_inputs_are_text(run)) {
+    case InputCheck::failed: return fail(run);
+    case InputCheck::refused: print_merge_usage(run); return 1;
+    case InputCheck::text: break;
+    }
     if (!check_encodings(run)) return fail(run);
 
     run.temp_dir = temp_dir_from(env);

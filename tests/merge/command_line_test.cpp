@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,63 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         EXPECT_EQ(o.files, expected);
         EXPECT_TRUE(o.temp_left.empty());
     }
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A data or addition file holding a NUL byte is no schedule: refused before
+// anything is made or written, whatever the mode.
+TEST(CommandLine, FilesThatAreNoTextAreRefused) {
+    const std::string not_text = "テキストファイルではありません:";
+    const std::string nul_last = dos("@aone\n2\n") + std::string("3/3,x\0y\r\n", 10);
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"D.DAT", dos(b_dat)}, {"N.DAT", nul_last},
+                            {"M.DAT", nul_last}, {"KALVIO.DAT", dos(k_dat)}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"D.DAT", "/bin/ls"}, settings("D.DAT", "/bin/ls", "D.DAT"), not_text + "/bin/ls\n"},
+        {{"-oOUT.DAT", "/bin/ls", "A.DAT"}, settings("/bin/ls", "A.DAT", "OUT.DAT"), not_text + "/bin/ls\n"},
+        {{"N.DAT", "A.DAT"}, settings("N.DAT", "A.DAT", "N.DAT"), not_text + "N.DAT\n"},
+        {{"D.DAT", "N.DAT"}, settings("D.DAT", "N.DAT", "D.DAT"), not_text + "N.DAT\n"},
+        {{"-s", "-fN.DAT"}, settings("N.DAT", "", "N.DAT", true), not_text + "N.DAT\n"},
+        {{"-d", "-oOUT.DAT", "D.DAT", "N.DAT"}, settings("D.DAT", "N.DAT", "OUT.DAT", true, true),
+         not_text + "N.DAT\n"},
+        {{"M.DAT", "N.DAT"}, settings("M.DAT", "N.DAT", "M.DAT"), not_text + "M.DAT\n" + not_text + "N.DAT\n"},
+    };
+    const std::string ls_before = read_whole("/bin/ls");
+    ASSERT_NE(ls_before.find('\0'), std::string::npos);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        MergeBench bench;
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.settings + merge_usage);
+        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+    EXPECT_TRUE(read_whole("/bin/ls") == ls_before);
+}
+
+// The file ends at a 1Ah byte: a NUL after it is no part of the text.
+TEST(CommandLine, NulAfterTheEndMarkIsNoText) {
+    MergeBench bench;
+    bench.put("D.DAT", dos(a_dat));
+    bench.put("A.DAT", dos("@aone\n1\n") + std::string("\x1a\0junk", 6));
+    const MergeOutcome o = bench.run({"D.DAT", "A.DAT"});
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "A.DAT", "D.DAT") + passes("one\n", ""));
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(bench.get("D.DAT"), dos("\n@aone\n\n1\n2\n"));
 }
 
 // Files named from the root: an existing path beginning with '/' is no option.
