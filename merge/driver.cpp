@@ -146,8 +146,11 @@ void clean_up(MergeRun& run) {
     bool ignored = true;
     for (int slot = 0; slot < 4; ++slot) close_slot(run, slot, ignored);
     run.output.abandon();
-    for (const std::string& name : run.temp_names) remove_if_there(name);
-    remove_dir_if_there(run.private_dir);
+    for (int n = 0; n < 4; ++n) {
+        if (run.temp_made[n]) run.private_dir.remove(temp_name("", n).c_str());
+        run.temp_made[n] = false;
+    }
+    run.private_dir.remove_dir();
 }
 
 void print_merge_usage(MergeRun& run) {
@@ -179,32 +182,52 @@ int fail_write(MergeRun& run) {
     return fail(run);
 }
 
-int fail_open(MergeRun& run, std::string_view kind, const std::string& name) {
+int fail_open(MergeRun& run, std::string_view kind, const std::string& name, std::string_view reason = {}) {
     // An open that a signal cut short (a pipe waiting for its other end) is no
     // file that cannot be opened.
     if (interrupt_requested()) return fail(run);
     say(run, kind);
     say(run, t::open_failure);
     say(run, name);
+    if (!reason.empty()) {
+        say(run, t::reason_open);
+        say(run, reason);
+        say(run, t::reason_close);
+    }
     say(run, "\n");
     print_merge_usage(run);
     return 1;
 }
 
 // Opens a file to read into `slot`; false when it can't be.
-bool open_input(MergeRun& run, int slot, const std::string& name, bool refuse_directory) {
-    std::FILE* file = refuse_directory ? open_for_reading(name) : std::fopen(name.c_str(), "r");
+bool open_input(MergeRun& run, int slot, const std::string& name) {
+    std::FILE* file = open_for_reading(name);
     if (!file) return false;
     run.file_slots[slot].file = file;
     run.file_slots[slot].reader.emplace(file);
     return true;
 }
 
-bool open_output_slot(MergeRun& run, int slot, const std::string& name, const char* mode) {
-    std::FILE* file = std::fopen(name.c_str(), mode);
-    if (!file) return false;
+// Opens temporary file n into `slot`: creates it with `create_mode`, or without one
+// opens it again for reading. Refused when the private folder is no longer where it
+// was made, so a run that someone tampers with stops with a message.
+enum class TempOpen { ok, failed, replaced };
+
+TempOpen open_temporary(MergeRun& run, int slot, int n, const char* create_mode) {
+    if (!run.private_dir.in_place()) return TempOpen::replaced;
+    const std::string name = temp_name("", n);
+    std::FILE* file = create_mode ? run.private_dir.create(name.c_str(), create_mode)
+                                  : run.private_dir.reopen(name.c_str());
+    if (!file) return TempOpen::failed;
+    if (create_mode) run.temp_made[n] = true;
     run.file_slots[slot].file = file;
-    return true;
+    if (!create_mode) run.file_slots[slot].reader.emplace(file);
+    return TempOpen::ok;
+}
+
+// Fails the run for temporary file n when open_temporary did not give it.
+int fail_temporary(MergeRun& run, int n, TempOpen why) {
+    return fail_open(run, t::kind_temporary, run.temp_names[n], why == TempOpen::replaced ? t::folder_replaced : "");
 }
 
 // Prints the files the run works on, settling the null addition input of -s and
@@ -233,21 +256,25 @@ void settle_file_names(MergeRun& run) {
 // Makes the temporary files and runs every pass, ending with the finished text
 // in staging_file and no file open.
 int build_staging(MergeRun& run) {
-    run.private_dir = make_private_dir(run.temp_dir);
-    if (run.private_dir.empty()) return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
-    for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir + "/", n);
+    switch (run.private_dir.make(run.temp_dir)) {
+    case PrivateDir::Made::made: break;
+    case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
+    case PrivateDir::Made::replaced:
+        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0), t::folder_replaced);
+    }
+    for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir.path() + "/", n);
 
     bool ok = true;
     for (int n = 0; n < 2; ++n) {
-        if (!open_output_slot(run, 2, run.temp_names[n], "w")) return fail_open(run, t::kind_temporary, run.temp_names[n]);
+        if (const TempOpen got = open_temporary(run, 2, n, "w"); got != TempOpen::ok) return fail_temporary(run, n, got);
         if (!copy_pass(run, n)) return fail(run);
         close_slot(run, 2, ok);
         if (!ok) return fail_write(run);
     }
 
-    if (!open_output_slot(run, 3, run.temp_names[3], "w+b")) return fail_open(run, t::kind_temporary, run.temp_names[3]);
+    if (const TempOpen got = open_temporary(run, 3, 3, "w+b"); got != TempOpen::ok) return fail_temporary(run, 3, got);
     run.store.attach(run.file_slots[3].file);
-    if (!open_output_slot(run, 2, run.temp_names[2], "w")) return fail_open(run, t::kind_temporary, run.temp_names[2]);
+    if (const TempOpen got = open_temporary(run, 2, 2, "w"); got != TempOpen::ok) return fail_temporary(run, 2, got);
 
     for (int slot = 0; slot < 2; ++slot) {
         if (!header_pass(run, slot)) return fail(run);
@@ -255,7 +282,7 @@ int build_staging(MergeRun& run) {
         close_slot(run, slot, ignored);
     }
     for (int n = 0; n < 2; ++n) {
-        if (!open_input(run, n, run.temp_names[n], false)) return fail_open(run, t::kind_temporary, run.temp_names[n]);
+        if (const TempOpen got = open_temporary(run, n, n, nullptr); got != TempOpen::ok) return fail_temporary(run, n, got);
     }
 
     say(run, t::searching_existing);
@@ -319,7 +346,7 @@ bool check_encodings(MergeRun& run) {
 // The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
-    if (!open_input(run, 0, run.temp_names[2], false)) return fail_open(run, t::kind_temporary, run.temp_names[2]);
+    if (const TempOpen got = open_temporary(run, 0, 2, nullptr); got != TempOpen::ok) return fail_temporary(run, 2, got);
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
     run.file_slots[2].file = run.output.file();
     // The data file's mark stays at the start of its rewritten text.
@@ -368,10 +395,10 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     }
     settle_file_names(run);
 
-    if (!open_input(run, 0, run.options.data_path, true)) return fail_open(run, t::kind_data, run.options.data_path);
+    if (!open_input(run, 0, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
         run.file_slots[1].empty_input = true;
-    } else if (!open_input(run, 1, run.options.addition_path, true)) {
+    } else if (!open_input(run, 1, run.options.addition_path)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 

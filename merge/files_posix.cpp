@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -99,18 +100,104 @@ void FileWindow::release() {
     fd_ = -1;
 }
 
-std::string make_private_dir(const std::string& temp_dir) {
+PrivateDir::Made PrivateDir::make(const std::string& temp_dir) {
+    close_dir();
     std::string path = temp_dir + "kvmerge-XXXXXX";
-    if (!mkdtemp(path.data())) return {};
-    return path;
+    // Exactly 0700, whatever the umask.
+    const mode_t mask = umask(077);
+    const bool made_dir = mkdtemp(path.data()) != nullptr;
+    const int err = errno;
+    umask(mask);
+    errno = err;
+    if (!made_dir) return Made::failed;
+    path_ = path;
+    // Between mkdtemp and this open another user who may write temp_dir can swap the
+    // directory for one of their own or a link; neither gets past these checks.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return Made::replaced;
+        return Made::failed;
+    }
+    struct stat info;
+    // Only the user (or root) can make a directory that the user owns.
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return Made::replaced;
+    }
+    fd_ = fd;
+    return Made::made;
+}
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool PrivateDir::in_place() const {
+    struct stat held, found;
+    return fd_ >= 0 && fstat(fd_, &held) == 0 && lstat(path_.c_str(), &found) == 0 && same_file(held, found);
+}
+
+std::FILE* PrivateDir::create(const char* name, const char* mode) const {
+    const bool update = std::string_view(mode).find('+') != std::string_view::npos;
+    const int fd = openat(fd_, name, (update ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, update ? "w+" : "w");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        unlinkat(fd_, name, 0);
+        errno = err;
+    }
+    return file;
+}
+
+std::FILE* PrivateDir::reopen(const char* name) const {
+    const int fd = openat(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "r");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
+void PrivateDir::remove(const char* name) const {
+    if (fd_ >= 0) unlinkat(fd_, name, 0);
+}
+
+void PrivateDir::remove_dir() {
+    if (fd_ < 0) return;
+    struct stat held, found;
+    if (fstat(fd_, &held) == 0) {
+        // Where it was made, or, when someone has moved it, where the system now
+        // finds it; either way only once that path is seen to be this very directory.
+        std::string where = path_;
+        if (lstat(where.c_str(), &found) != 0 || !same_file(held, found)) {
+            where = "/proc/self/fd/" + std::to_string(fd_);
+            std::string target(4096, '\0');
+            const ssize_t n = readlink(where.c_str(), target.data(), target.size());
+            where = n > 0 && static_cast<std::size_t>(n) < target.size() ? target.substr(0, static_cast<std::size_t>(n))
+                                                                          : std::string();
+        }
+        if (!where.empty() && lstat(where.c_str(), &found) == 0 && same_file(held, found)) rmdir(where.c_str());
+    }
+    close_dir();
+}
+
+void PrivateDir::close_dir() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void remove_if_there(const std::string& path) {
     if (!path.empty()) unlink(path.c_str());
-}
-
-void remove_dir_if_there(const std::string& path) {
-    if (!path.empty()) rmdir(path.c_str());
 }
 
 namespace {

@@ -50,8 +50,11 @@ struct MergeRun {
     // 2 the file being written, 3 entry_store_file.
     std::array<TextSlot, 4> file_slots;
     std::string temp_dir;                  // ends with '/'
-    std::string private_dir;               // this run's own directory under temp_dir
-    std::array<std::string, 4> temp_names; // data_copy, addition_copy, staging_file, entry_store_file
+    PrivateDir private_dir;                // this run's own directory under temp_dir
+    // data_copy, addition_copy, staging_file, entry_store_file: their paths, as the
+    // messages name them; the files are reached only through private_dir.
+    std::array<std::string, 4> temp_names;
+    std::array<bool, 4> temp_made{};       // which of them this run created, so removes
     Replacement output;
 
     EntryStore store;

@@ -35,6 +35,13 @@ inline constexpr std::string_view kind_addition = "追加";
 inline constexpr std::string_view kind_temporary = "テンポラリ";
 inline constexpr std::string_view kind_output = "出力";
 
+// Why a failure happened, between the message and its line end.
+inline constexpr std::string_view reason_open = "（";
+inline constexpr std::string_view reason_close = "）";
+// The private temporary folder was not found where it was made: someone who may
+// write temp_dir has moved it or put another in its place.
+inline constexpr std::string_view folder_replaced = "フォルダが置き換えられました";
+
 inline constexpr std::string_view data_file_label = "データファイル : ";
 inline constexpr std::string_view data_file1_label = "データファイル1: ";
 inline constexpr std::string_view data_file2_label = "データファイル2: ";

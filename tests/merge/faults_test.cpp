@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,8 +80,9 @@ private:
     bool mounted_ = false;
 };
 
-// Starts the program with its standard output on `out_fd` (default /dev/null).
-pid_t spawn(const RunRequest& r, int out_fd = -1) {
+// Starts the program with its standard output on `out_fd` and its standard error
+// on `err_fd` (default /dev/null).
+pid_t spawn(const RunRequest& r, int out_fd = -1, int err_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         // run_program leaves this process ignoring SIGPIPE, and an ignored signal
@@ -87,7 +91,7 @@ pid_t spawn(const RunRequest& r, int out_fd = -1) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
         dup2(out_fd >= 0 ? out_fd : null_fd, 1);
-        dup2(null_fd, 2);
+        dup2(err_fd >= 0 ? err_fd : null_fd, 2);
         if (chdir(r.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
         argv.push_back(const_cast<char*>(r.program.c_str()));
@@ -212,6 +216,138 @@ TEST(Interruption, TwoRunsAtOnceShareTemp) {
     EXPECT_EQ(first.get("D.DAT"), reference().merged);
     EXPECT_EQ(second.get("D.DAT"), reference().merged);
     EXPECT_TRUE(files_in(first.temp()).empty());
+}
+
+// Everything written to the read end of a pipe until its writers are gone.
+std::string drain(int fd) {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return got;
+}
+
+// A TEMP that another user may write and that has no sticky bit: they may rename
+// the run's private folder at any moment and put a look-alike of their own in its
+// place, holding a planted data copy and links to a file they want written. The
+// attacker here is this test, so no second user is needed: it watches TEMP, and at
+// a chosen step of a large merge (the folder made, then each open of a temporary
+// file in it) moves the folder away and renames its look-alike, made ready
+// beforehand, into its place. Whenever that happens, the data file is merged
+// right or left as it was, nothing outside the private folder is touched, and a
+// run that notices the swap says so.
+TEST(SharedTemp, PrivateFolderSwappedAtEachStep) {
+    const FileMap planted = {{"KVMERGE0.$$$", dos("@X\n1/1,植えられた予定\n")},
+                             {"KVMERGE1.$$$", "<link>"},
+                             {"KVMERGE2.$$$", "<link>"},
+                             {"KVMERGE3.$$$", "<link>"}};
+    const std::string victim_text = "誰も書いてはいけないファイル\n";
+    constexpr int steps = 7;  // opens of temporary files in a whole run
+    int swapped_runs = 0;
+    for (const bool as_link : {false, true}) {
+        for (int step = 0; step <= steps; ++step) {
+            SCOPED_TRACE(std::string(as_link ? "a link to a folder" : "a folder") + " put in at step " +
+                         std::to_string(step));
+            MergeBench bench;
+            bench.put("D.DAT", large().data);
+            bench.put("A.DAT", large().addition);
+            ASSERT_EQ(chmod(bench.temp().c_str(), 0777), 0);
+            const std::string attacker = std::filesystem::path(bench.temp()).parent_path() / "attacker";
+            std::filesystem::create_directory(attacker);
+            const std::string victim = attacker + "/victim";
+            { std::ofstream(victim, std::ios::binary) << victim_text; }
+            const std::string look_alike = attacker + (as_link ? "/folder" : "/ready");
+            std::filesystem::create_directory(look_alike);
+            chmod(look_alike.c_str(), 0777);
+            { std::ofstream(look_alike + "/KVMERGE0.$$$", std::ios::binary) << planted.at("KVMERGE0.$$$"); }
+            for (const char* name : {"KVMERGE1.$$$", "KVMERGE2.$$$", "KVMERGE3.$$$"}) {
+                std::filesystem::create_symlink(victim, look_alike + "/" + name);
+            }
+            if (as_link) std::filesystem::create_directory_symlink(look_alike, attacker + "/ready");
+
+            const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, bench.temp().c_str(), IN_CREATE), 0);
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            const pid_t pid = spawn(bench.request(merge_args), out[1], out[1]);
+            close(out[1]);
+
+            std::string private_dir;
+            std::set<std::string> opened;  // the run's temporary files opened so far, with their access
+            bool swapped = false;
+            int status = 0;
+            auto swap = [&] {
+                swapped = rename(private_dir.c_str(), (attacker + "/stolen").c_str()) == 0 &&
+                          rename((attacker + "/ready").c_str(), private_dir.c_str()) == 0;
+            };
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+            while (waitpid(pid, &status, WNOHANG) != pid) {
+                if (swapped) {
+                    usleep(1000);
+                    continue;
+                }
+                // The folder's making, as a watcher on TEMP sees it at once.
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n && private_dir.empty();) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    if ((e->mask & IN_ISDIR) && e->len) private_dir = bench.temp() + "/" + e->name;
+                }
+                if (private_dir.empty()) continue;
+                if (step == 0) {
+                    swap();
+                    continue;
+                }
+                // Each open of a temporary file, from the run's descriptors.
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+                    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+                    const auto cut = target.rfind("/KVMERGE");
+                    if (ec || cut == std::string::npos) continue;
+                    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + fd.path().filename().string());
+                    std::string word, flags;
+                    while (info >> word && word != "flags:") {}
+                    info >> flags;
+                    if (flags.empty()) continue;
+                    opened.insert(target.substr(cut) + " " + flags.back());  // the last octal digit: O_ACCMODE
+                }
+                if (static_cast<int>(opened.size()) >= step) swap();
+            }
+            close(watch);
+            const std::string shown = drain(out[0]);
+            if (swapped) ++swapped_runs;
+
+            const std::string now = bench.get("D.DAT");
+            const bool merged = WIFEXITED(status) && WEXITSTATUS(status) == 0 && now == reference().merged;
+            const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == 1 && now == large().data &&
+                                 shown.find("テンポラリファイルが開けません:" + bench.temp() + "/") != std::string::npos &&
+                                 shown.find("（フォルダが置き換えられました）\n") != std::string::npos;
+            EXPECT_TRUE(merged || refused) << "status " << status << "\n" << shown;
+            if (!swapped) {
+                EXPECT_TRUE(merged);
+            }
+            EXPECT_EQ(bench.get("A.DAT"), large().addition);
+            if (swapped) {
+                std::error_code ec;
+                EXPECT_TRUE(std::filesystem::exists(private_dir, ec)) << "the look-alike was removed";
+                if (std::filesystem::exists(private_dir, ec)) {
+                    EXPECT_EQ(files_in(private_dir), planted);
+                }
+                // The run's own folder, wherever it was moved, is gone or left empty.
+                EXPECT_TRUE(!std::filesystem::exists(attacker + "/stolen") ||
+                            files_in(attacker + "/stolen").empty());
+                EXPECT_EQ(files_in(bench.temp()).size(), 1u);
+            } else {
+                EXPECT_TRUE(files_in(bench.temp()).empty());
+            }
+            std::ifstream v(victim, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), victim_text);
+        }
+    }
+    // The swaps must have met runs still at work, or nothing was tried.
+    EXPECT_GE(swapped_runs, steps);
 }
 
 // Runs kvmerge as an unprivileged user when the tests run as root, so that file
