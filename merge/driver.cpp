@@ -1,7 +1,11 @@
 #include "merge/driver.h"
 
+#include <cerrno>
+
 #include "common/encoding.h"
+#include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
+#include "common/long_options.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
 #include "merge/text_check.h"
@@ -23,7 +27,7 @@ LineStatus read_line(MergeRun& run, int slot, std::string_view& line) {
     case LineReader::Status::end: return LineStatus::end;
     case LineReader::Status::error: break;
     }
-    run.failure = Failure::read;
+    set_failure(run, Failure::read, errno);
     return LineStatus::failed;
 }
 
@@ -35,7 +39,7 @@ bool write_line(MergeRun& run, std::string_view text) {
     std::FILE* file = run.file_slots[2].file;
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
-        run.failure = Failure::write;
+        set_failure(run, Failure::write, errno);
         return false;
     }
     return true;
@@ -44,7 +48,7 @@ bool write_line(MergeRun& run, std::string_view text) {
 bool rewind_slot(MergeRun& run, int slot) {
     TextSlot& s = run.file_slots[slot];
     if (s.empty_input || s.reader->rewind()) return true;
-    run.failure = Failure::read;
+    set_failure(run, Failure::read, errno);
     return false;
 }
 
@@ -52,12 +56,15 @@ void say(MergeRun& run, std::string_view text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
 }
 
+void set_failure(MergeRun& run, Failure failure, int reason) {
+    run.failure = failure;
+    run.failure_reason = reason;
+}
+
 void warn(MergeRun& run, std::string_view text) {
-    if (text.empty()) return;
-    // What was said before the warning shows before it, where both streams meet.
-    std::fflush(run.out);
-    std::fwrite(text.data(), 1, text.size(), run.err);
-    std::fflush(run.err);
+    // What was said before shows first where both streams meet.
+    if (run.err != run.out) std::fflush(run.out);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
 }
 
 namespace {
@@ -153,8 +160,23 @@ void clean_up(MergeRun& run) {
     run.private_dir.remove_dir();
 }
 
+// Failure messages, after whatever the run has said so far.
+void complain(MergeRun& run, std::string_view text) { warn(run, text); }
+
+// The end of a failure message: the reason, when a system call failed, and the line end.
+void complain_reason(MergeRun& run, int reason) {
+    if (reason != 0) complain(run, reason_suffix(reason));
+    complain(run, "\n");
+}
+
+void say_usage(std::FILE* to) {
+    for (std::string_view line : t::usage_lines) std::fwrite(line.data(), 1, line.size(), to);
+}
+
+// The usage screen that follows a failure.
 void print_merge_usage(MergeRun& run) {
-    for (std::string_view line : t::usage_lines) say(run, line);
+    complain(run, {});
+    say_usage(run.err);
     clean_up(run);
 }
 
@@ -163,12 +185,18 @@ int fail(MergeRun& run) {
     // the file's: the run ends as interrupted, without a message about the data.
     if (interrupt_requested()) run.failure = Failure::interrupted;
     switch (run.failure) {
-    case Failure::write: say(run, t::write_failure); break;
-    case Failure::read: say(run, t::read_failure); break;
+    case Failure::write:
+        complain(run, t::write_failure);
+        complain_reason(run, run.failure_reason);
+        break;
+    case Failure::read:
+        complain(run, t::read_failure);
+        complain_reason(run, run.failure_reason);
+        break;
     case Failure::entry_limit:
-        say(run, t::entry_limit_before);
-        say(run, std::to_string(EntryStore::max_entries - 1));
-        say(run, t::entry_limit_after);
+        complain(run, t::entry_limit_before);
+        complain(run, std::to_string(EntryStore::max_entries - 1));
+        complain(run, t::entry_limit_after);
         break;
     case Failure::none:
     case Failure::interrupted: break;
@@ -177,24 +205,28 @@ int fail(MergeRun& run) {
     return 1;
 }
 
-int fail_write(MergeRun& run) {
-    run.failure = Failure::write;
+// `reason`: the errno of the write, flush or close that failed; 0 when none did.
+int fail_write(MergeRun& run, int reason) {
+    set_failure(run, Failure::write, reason);
     return fail(run);
 }
 
-int fail_open(MergeRun& run, std::string_view kind, const std::string& name, std::string_view reason = {}) {
+// `reason`: why, as the message gives it in parentheses (empty: no reason);
+// unless given, the reason of errno as the failed open left it.
+int fail_open(MergeRun& run, std::string_view kind, const std::string& name,
+              const std::string& reason = failure_reason(errno)) {
     // An open that a signal cut short (a pipe waiting for its other end) is no
     // file that cannot be opened.
     if (interrupt_requested()) return fail(run);
-    say(run, kind);
-    say(run, t::open_failure);
-    say(run, name);
+    complain(run, kind);
+    complain(run, t::open_failure);
+    complain(run, name);
     if (!reason.empty()) {
-        say(run, t::reason_open);
-        say(run, reason);
-        say(run, t::reason_close);
+        complain(run, t::reason_open);
+        complain(run, reason);
+        complain(run, t::reason_close);
     }
-    say(run, "\n");
+    complain(run, "\n");
     print_merge_usage(run);
     return 1;
 }
@@ -227,7 +259,9 @@ TempOpen open_temporary(MergeRun& run, int slot, int n, const char* create_mode)
 
 // Fails the run for temporary file n when open_temporary did not give it.
 int fail_temporary(MergeRun& run, int n, TempOpen why) {
-    return fail_open(run, t::kind_temporary, run.temp_names[n], why == TempOpen::replaced ? t::folder_replaced : "");
+    const int reason = errno;
+    return fail_open(run, t::kind_temporary, run.temp_names[n],
+                     why == TempOpen::replaced ? std::string(t::folder_replaced) : failure_reason(reason));
 }
 
 // Prints the files the run works on, settling the null addition input of -s and
@@ -260,7 +294,7 @@ int build_staging(MergeRun& run) {
     case PrivateDir::Made::made: break;
     case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
     case PrivateDir::Made::replaced:
-        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0), t::folder_replaced);
+        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0), std::string(t::folder_replaced));
     }
     for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir.path() + "/", n);
 
@@ -269,7 +303,7 @@ int build_staging(MergeRun& run) {
         if (const TempOpen got = open_temporary(run, 2, n, "w"); got != TempOpen::ok) return fail_temporary(run, n, got);
         if (!copy_pass(run, n)) return fail(run);
         close_slot(run, 2, ok);
-        if (!ok) return fail_write(run);
+        if (!ok) return fail_write(run, errno);
     }
 
     if (const TempOpen got = open_temporary(run, 3, 3, "w+b"); got != TempOpen::ok) return fail_temporary(run, 3, got);
@@ -296,7 +330,7 @@ int build_staging(MergeRun& run) {
     close_slot(run, 3, ignored);
     run.store.attach(nullptr);
     close_slot(run, 2, ok);
-    if (!ok) return fail_write(run);
+    if (!ok) return fail_write(run, errno);
     return 0;
 }
 
@@ -310,7 +344,7 @@ InputCheck check_inputs_are_text(MergeRun& run) {
         const TextSlot& s = run.file_slots[slot];
         if (s.empty_input) continue;
         switch (check_text(s.file)) {
-        case TextCheck::read_error: run.failure = Failure::read; return InputCheck::failed;
+        case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
         case TextCheck::holds_nul: {
             std::string message(t::not_text);
             message += slot == 0 ? run.options.data_path : run.options.addition_path;
@@ -333,13 +367,13 @@ bool check_encodings(MergeRun& run) {
     if (check == EncodingCheck::agreed) return true;
     if (check == EncodingCheck::failed) return false;
     const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
-    say(run, t::mixed_encodings);
-    say(run, t::utf8_file_label);
-    say(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
-    say(run, "\n");
-    say(run, t::cp932_file_label);
-    say(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
-    say(run, "\n");
+    complain(run, t::mixed_encodings);
+    complain(run, t::utf8_file_label);
+    complain(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
+    complain(run, "\n");
+    complain(run, t::cp932_file_label);
+    complain(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
+    complain(run, "\n");
     return false;
 }
 
@@ -352,7 +386,7 @@ int write_output(MergeRun& run) {
     // The data file's mark stays at the start of its rewritten text.
     if (run.data_marked &&
         std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
-        return fail_write(run);
+        return fail_write(run, errno);
     }
     std::string_view line;
     for (;;) {
@@ -368,7 +402,7 @@ int write_output(MergeRun& run) {
         run.failure = Failure::interrupted;
         return fail(run);
     }
-    if (!run.output.commit()) return fail_write(run);
+    if (!run.output.commit()) return fail_write(run, errno);
     return 0;
 }
 
@@ -378,20 +412,31 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
               const EnvLookup& env, std::FILE* out, std::FILE* err) {
     MergeRun run;
     run.out = out;
-    run.err = err;
+    run.err = err ? err : out;
+    switch (first_long_option(args)) {
+    case LongOption::help:
+        say_usage(run.out);
+        return 0;
+    case LongOption::version:
+        say(run, t::version_line);
+        return 0;
+    case LongOption::none: break;
+    }
     say(run, t::banner);
     say(run, t::credit);
     std::string warnings;
     const bool taken = !args.empty() && take_arguments(args, run.options, warnings);
     warn(run, warnings);
     if (!taken) {
-        print_merge_usage(run);
+        // Asked for (no arguments, -? or -h): no error.
+        say_usage(run.out);
+        clean_up(run);
         return 1;
     }
     if (run.options.data_path.empty()) run.options.data_path = default_data_path(program_path);
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
-        say(run, t::difference_needs);
-        return fail_write(run);
+        complain(run, t::difference_needs);
+        return fail_write(run, 0);
     }
     settle_file_names(run);
 

@@ -74,7 +74,8 @@ bool FileWindow::reserve(std::FILE* file, std::uint64_t size, std::uint64_t limi
     if (!file_size(file, current)) return false;
     if (current < size) {
         const std::uint64_t want = std::min(limit, (size + grow_step - 1) / grow_step * grow_step);
-        if (posix_fallocate(fd, static_cast<off_t>(current), static_cast<off_t>(want - current)) != 0) {
+        if (const int error = posix_fallocate(fd, static_cast<off_t>(current), static_cast<off_t>(want - current))) {
+            errno = error;  // it reports its failure itself, errno untouched
             return false;
         }
         current = want;
@@ -309,10 +310,16 @@ void sync_directory(const std::string& dir) {
 bool Replacement::open(const std::string& output_path) {
     abandon();
     target_ = resolve_links(output_path);
-    if (target_.empty()) return false;
+    if (target_.empty()) {
+        errno = ELOOP;
+        return false;
+    }
     struct stat info;
     if (stat(target_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return false;
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
         if (!S_ISREG(info.st_mode)) {
             // A device or pipe can't be replaced by renaming; it is written as it is.
             in_place_ = true;
@@ -339,8 +346,10 @@ bool Replacement::open(const std::string& output_path) {
     }
     file_ = fdopen(fd, "w");
     if (!file_) {
+        const int reason = errno;
         close(fd);
         abandon();
+        errno = reason;
         return false;
     }
     return true;
@@ -350,12 +359,15 @@ bool Replacement::commit() {
     if (!file_) return false;
     if (in_place_) {
         const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int reason = errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
+        if (!flushed) errno = reason;
         return flushed && closed;
     }
     const int fd = fileno(file_);
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fd) == 0;
+    int reason = ok ? 0 : errno;  // the first failure is the one to report
     if (ok && owner_ >= 0) {
         // Only root may give a file away; anyone else keeps what the system gives.
         if (fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
@@ -364,6 +376,7 @@ bool Replacement::commit() {
     }
     // After the owner, since a change of owner may clear set-id bits.
     ok = ok && fchmod(fd, static_cast<mode_t>(mode_)) == 0;
+    if (!ok && reason == 0) reason = errno;
     if (ok && anonymous_) {
         // Give the finished file a name beside the target; the name is fresh, so a
         // run that meets another's leftover simply picks another.
@@ -376,15 +389,19 @@ bool Replacement::commit() {
                 temp_path_ = name;
                 ok = true;
             } else if (errno != EEXIST) {
+                reason = errno;
                 break;
             }
         }
     }
     const bool closed = std::fclose(file_) == 0;
+    if (!closed && reason == 0) reason = errno;
     file_ = nullptr;
     ok = ok && closed && rename(temp_path_.c_str(), target_.c_str()) == 0;
     if (!ok) {
+        if (reason == 0) reason = errno;
         abandon();
+        errno = reason;
         return false;
     }
     temp_path_.clear();

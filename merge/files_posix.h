@@ -117,14 +117,15 @@ public:
     // file it points to is the one replaced and the link stays. False when the
     // file can't be made: the directory is missing or not writable, or the output
     // exists and may not be written. An existing output that is no regular file
-    // (a device such as /dev/null) is written in place instead.
+    // (a device such as /dev/null) is written in place instead. errno tells why it
+    // failed.
     bool open(const std::string& output_path);
 
     std::FILE* file() const { return file_; }
 
     // Flushes, syncs, gives the new file the old one's permission bits (and its
-    // owner and group where allowed), closes it and renames it over the output. False on any failure; the new file is then
-    // gone and the old output untouched.
+    // owner and group where allowed), closes it and renames it over the output. False on any failure (errno: the first that
+    // failed); the new file is then gone and the old output untouched.
     bool commit();
 
     // Closes and removes the new file if one is open; the output stays as it was.

@@ -44,7 +44,7 @@ struct MergeRun {
     bool utf8 = false;           // the files are UTF-8: the sort key finds UTF-8 weekday names
     bool data_marked = false;    // the data file begins with the UTF-8 mark, so the output does
     std::FILE* out = stdout;     // messages
-    std::FILE* err = stderr;     // warnings
+    std::FILE* err = stdout;     // failure messages and warnings
 
     // 0 data file / data_copy / staging_file, 1 addition file / addition_copy,
     // 2 the file being written, 3 entry_store_file.
@@ -79,6 +79,7 @@ struct MergeRun {
     std::string compare_buf_a, compare_buf_b, fetch_buf;
 
     Failure failure = Failure::none;
+    int failure_reason = 0;  // errno of the system call that failed; 0: none did
 };
 
 enum class LineStatus { line, end, failed };
@@ -98,5 +99,8 @@ void say(MergeRun& run, std::string_view text);
 
 // Writes a warning to run.err, after whatever run.out holds so far.
 void warn(MergeRun& run, std::string_view text);
+
+// The run stops for `failure`; `reason` is the errno of the failed system call.
+void set_failure(MergeRun& run, Failure failure, int reason);
 
 }  // namespace kalvio

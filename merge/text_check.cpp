@@ -1,5 +1,6 @@
 #include "merge/text_check.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -23,8 +24,10 @@ TextCheck check_text(std::FILE* file) {
             break;
         }
     }
+    const int reason = errno;
     std::clearerr(file);
     if (std::fseek(file, 0, SEEK_SET) != 0) return TextCheck::read_error;
+    if (result == TextCheck::read_error) errno = reason;
     return result;
 }
 

@@ -40,16 +40,21 @@ std::string passes(const std::string& rebuilt, const std::string& added) {
            "新規ラベルのデータを検索します\n" + added + "ファイルに書き込みます\n終了しました\n";
 }
 
-std::string cannot_open(const std::string& kind, const std::string& name) {
-    return kind + "ファイルが開けません:" + name + "\n" + merge_usage;
+// The open failure and the usage screen after it, on standard error.
+std::string cannot_open(const std::string& kind, const std::string& name,
+                        const std::string& reason = "（ファイルがありません）") {
+    return kind + "ファイルが開けません:" + name + reason + "\n" + merge_usage;
 }
+
+const std::string difference_needs =
+    "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n";
 
 struct CommandCase {
     std::vector<std::string> args;
     std::string out;  // after the banner and credit line
     int status;
     FileMap changed;  // files written or made; all others must stay as they were
-    std::string err = "";  // standard error
+    std::string err = {};  // standard error
 };
 
 std::string lone(const std::string& option, const std::string& word) {
@@ -87,9 +92,7 @@ const CommandCase command_cases[] = {
      {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, lone("/F", "データファイル")},
     // The warnings of the arguments before -h still come; nothing after it is looked at.
     {{"-f", "-h", "-o"}, merge_usage, 1, {}, lone("-f", "データファイル")},
-    {{"-d", "-o", "OUT.DAT", "B.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {},
-     lone("-o", "出力ファイル")},
+    {{"-d", "-o", "OUT.DAT", "B.DAT"}, "", 1, {}, lone("-o", "出力ファイル") + difference_needs},
     {{"-x", "-oOUT.DAT", "A.DAT", "B.DAT"},
      settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
      {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
@@ -103,22 +106,20 @@ const CommandCase command_cases[] = {
     {{"-s", "A.DAT"},
      settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
      {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
-    {{"-d", "A.DAT", "B.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {}},
-    {{"-d", "-oOUT.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {}},
+    {{"-d", "A.DAT", "B.DAT"}, "", 1, {}, difference_needs},
+    {{"-d", "-oOUT.DAT"}, "", 1, {}, difference_needs},
     {{"-d", "-oOUT.DAT", "B.DAT"},
      settings("./KALVIO.DAT", "B.DAT", "OUT.DAT", true, true) + passes("four\n", "two\n"), 0,
      {{"OUT.DAT", "\n@kfour\n\n4\n\n@btwo\n\n1\n"}}},
     {{"A.DAT", "MISSING.DAT"},
-     settings("A.DAT", "MISSING.DAT", "A.DAT") + cannot_open("追加", "MISSING.DAT"), 1, {}},
+     settings("A.DAT", "MISSING.DAT", "A.DAT"), 1, {}, cannot_open("追加", "MISSING.DAT")},
     {{"-fNONE.DAT", "B.DAT"},
-     settings("NONE.DAT", "B.DAT", "NONE.DAT") + cannot_open("データ", "NONE.DAT"), 1, {}},
+     settings("NONE.DAT", "B.DAT", "NONE.DAT"), 1, {}, cannot_open("データ", "NONE.DAT")},
     {{"-fA.DAT"},
-     settings("A.DAT", "", "A.DAT") + cannot_open("追加", ""), 1, {}},
+     settings("A.DAT", "", "A.DAT"), 1, {}, cannot_open("追加", "")},
     // A name typed on the command line is a file name, NUL included.
     {{"-s", "-fA.DAT", "NUL"},
-     settings("A.DAT", "NUL", "A.DAT", true) + cannot_open("追加", "NUL"), 1, {}},
+     settings("A.DAT", "NUL", "A.DAT", true), 1, {}, cannot_open("追加", "NUL")},
 };
 
 TEST(CommandLine, MessagesStatusAndFiles) {
@@ -141,6 +142,31 @@ TEST(CommandLine, MessagesStatusAndFiles) {
     }
 }
 
+// --help and --version come before the banner and everything else: nothing is
+// opened, merged or written, whatever else the command line says.
+TEST(CommandLine, HelpAndVersion) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const Case cases[] = {
+        {{"--help"}, merge_usage},
+        {{"--version"}, "kvmerge 0.04\n"},
+        {{"A.DAT", "B.DAT", "--help"}, merge_usage},
+        {{"-s", "--version", "--help"}, "kvmerge 0.04\n"},
+        {{"-h", "--help", "--version"}, merge_usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        MergeBench bench;
+        bench.put("A.DAT", dos(a_dat));
+        bench.put("B.DAT", dos(b_dat));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, c.out);
+        EXPECT_EQ(o.run.err, "");
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.files, (FileMap{{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}}));
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
 // Where the temporary files go shows in the message when they can't be made.
 TEST(CommandLine, TemporaryDirectoryFromEnvironment) {
     struct Case { std::vector<std::string> env; const char* dir; };
@@ -157,8 +183,8 @@ TEST(CommandLine, TemporaryDirectoryFromEnvironment) {
         bench.put("B.DAT", dos(b_dat));
         const MergeOutcome o = bench.run({"A.DAT", "B.DAT"}, c.env);
         EXPECT_EQ(o.run.out, merge_head + settings("A.DAT", "B.DAT", "A.DAT") +
-                                 "テンポラリファイルを作成しています\n" +
-                                 cannot_open("テンポラリ", std::string(c.dir) + "KVMERGE0.$$$"));
+                                 "テンポラリファイルを作成しています\n");
+        EXPECT_EQ(o.run.err, cannot_open("テンポラリ", std::string(c.dir) + "KVMERGE0.$$$"));
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get("A.DAT"), dos(a_dat));
     }
@@ -190,6 +216,9 @@ TEST(CommandLine, MessagesFollowTheLocale) {
     EXPECT_EQ(o.run.err, utf8(u8"-o にファイル名が続いていません（-o出力ファイル のように続けて書きます）\n"
                               u8"削除する予定が見つかりません:-3\n"));
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
+    const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
+        << missing.run.err;
 }
 
 }  // namespace
@@ -209,25 +238,26 @@ TEST(CommandLine, MistypedAbsolutePathsCantBeOpened) {
     const std::string in_home = "/home/" + base + "-nobody/KALVIO.DAT";
     struct Case {
         std::vector<std::string> args;
-        std::string out;
+        std::string out, err;
     };
     const Case cases[] = {
-        {{"A.DAT", missing_file}, settings("A.DAT", missing_file, "A.DAT") + cannot_open("追加", missing_file)},
-        {{missing_folder, "B.DAT"}, settings(missing_folder, "B.DAT", missing_folder) +
-                                        cannot_open("データ", missing_folder)},
-        {{"/dev/no-such-file", "B.DAT"}, settings("/dev/no-such-file", "B.DAT", "/dev/no-such-file") +
-                                             cannot_open("データ", "/dev/no-such-file")},
+        {{"A.DAT", missing_file}, settings("A.DAT", missing_file, "A.DAT"), cannot_open("追加", missing_file)},
+        {{missing_folder, "B.DAT"}, settings(missing_folder, "B.DAT", missing_folder),
+         cannot_open("データ", missing_folder)},
+        {{"/dev/no-such-file", "B.DAT"}, settings("/dev/no-such-file", "B.DAT", "/dev/no-such-file"),
+         cannot_open("データ", "/dev/no-such-file")},
         // Once taken as an option, the data file named before it became the addition
         // file of the default one.
-        {{"A.DAT", in_tmp}, settings("A.DAT", in_tmp, "A.DAT") + cannot_open("追加", in_tmp)},
-        {{"-s", in_home}, settings("./KALVIO.DAT", in_home, "./KALVIO.DAT", true) + cannot_open("追加", in_home)},
-        {{"A.DAT", "/d12/24"}, settings("A.DAT", "/d12/24", "A.DAT") + cannot_open("追加", "/d12/24")},
+        {{"A.DAT", in_tmp}, settings("A.DAT", in_tmp, "A.DAT"), cannot_open("追加", in_tmp)},
+        {{"-s", in_home}, settings("./KALVIO.DAT", in_home, "./KALVIO.DAT", true), cannot_open("追加", in_home)},
+        {{"A.DAT", "/d12/24"}, settings("A.DAT", "/d12/24", "A.DAT"), cannot_open("追加", "/d12/24")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
         for (const auto& a : c.args) ASSERT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(o.files, before);
         EXPECT_TRUE(o.temp_left.empty());
@@ -241,6 +271,7 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         std::string out;
         int status;
         FileMap changed;
+        std::string err = {};
     };
     MergeBench bench;
     const std::string a = bench.file("A.DAT");
@@ -253,7 +284,7 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         {{"/S", "A.DAT"}, settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
          {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
         {{a, "/dev/null"}, settings(a, "/dev/null", a) + passes("", ""), 0, {{"A.DAT", "\n@aone\n\n2\n"}}},
-        {{a, "/tmp"}, settings(a, "/tmp", a) + cannot_open("追加", "/tmp"), 1, {}},
+        {{a, "/tmp"}, settings(a, "/tmp", a), 1, {}, cannot_open("追加", "/tmp", "（フォルダです）")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -264,6 +295,7 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         }
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, c.status);
         FileMap expected = before;
         for (const auto& [name, text] : c.changed) expected[name] = dos(text);
@@ -308,8 +340,8 @@ TEST(CommandLine, FilesThatAreNoTextAreRefused) {
         MergeBench bench;
         for (const auto& [name, bytes] : before) bench.put(name, bytes);
         const MergeOutcome o = bench.run(c.args);
-        EXPECT_EQ(o.run.out, merge_head + c.settings + merge_usage);
-        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_EQ(o.run.out, merge_head + c.settings);
+        EXPECT_EQ(o.run.err, c.err + merge_usage);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(o.files, before);
         EXPECT_TRUE(o.temp_left.empty());

@@ -460,12 +460,14 @@ TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
 
 TEST(Faults, OutputThatCannotBeWritten) {
     if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
-    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output; };
+    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output, reason; };
+    const std::string denied = "（許可がありません）";
     const Case cases[] = {
-        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT"},
-        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT"},
-        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT"},
-        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT"},
+        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT", "（ファイルがありません）"},
+        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT", denied},
+        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT", denied},
+        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT", denied},
+        {"a folder", {"D.DAT", "A.DAT", "-oro"}, "D.DAT", "ro", "（フォルダです）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,8 +480,8 @@ TEST(Faults, OutputThatCannotBeWritten) {
         chmod(bench.file("ro").c_str(), 0555);
         chmod(bench.file("RO.DAT").c_str(), 0444);
         const MergeOutcome o = run_unprivileged(bench, c.args);
-        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end +
-                                 "出力ファイルが開けません:" + c.output + "\n" + merge_usage);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end);
+        EXPECT_EQ(o.run.err, "出力ファイルが開けません:" + c.output + c.reason + "\n" + merge_usage);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get(c.data_path), small_data);
         EXPECT_EQ(files_in(bench.file("ro")), (FileMap{{"D.DAT", small_data}}));
@@ -490,13 +492,15 @@ TEST(Faults, OutputThatCannotBeWritten) {
 }
 
 TEST(Faults, InputThatCannotBeRead) {
-    struct Case { const char* name; std::vector<std::string> args; std::string tail; };
-    const std::string read_failure = "データが読み込めません\n";
+    struct Case { const char* name; std::vector<std::string> args; std::string err; };
+    const std::string read_failure = "データが読み込めません（入出力エラーです）\n";
     const Case cases[] = {
         {"addition file", {"D.DAT", "MEM.DAT"}, read_failure},
         {"data file", {"-fMEM.DAT", "A.DAT"}, read_failure},
-        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB\n" + merge_usage},
-        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB\n" + merge_usage},
+        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB（フォルダです）\n" + merge_usage},
+        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB（フォルダです）\n" + merge_usage},
+        {"a file as folder", {"D.DAT", "A.DAT/B.DAT"},
+         "追加ファイルが開けません:A.DAT/B.DAT（パスの途中がフォルダではありません）\n" + merge_usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,7 +511,7 @@ TEST(Faults, InputThatCannotBeRead) {
         // Reading a process's own memory from its start fails with an I/O error.
         std::filesystem::create_symlink("/proc/self/mem", bench.file("MEM.DAT"));
         const MergeOutcome o = bench.run(c.args);
-        EXPECT_TRUE(o.run.out.ends_with(c.tail)) << o.run.out;
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get("D.DAT"), small_data);
         EXPECT_EQ(bench.get("A.DAT"), small_addition);
@@ -541,7 +545,7 @@ TEST(Faults, DiskFullDuringThePasses) {
             EXPECT_EQ(bench.get("D.DAT"), reference().merged);
         } else {
             EXPECT_EQ(o.run.status, 1);
-            EXPECT_TRUE(o.run.out.ends_with("データが書き込めません\n"));
+            EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
             EXPECT_EQ(o.run.out.find("ファイルに書き込みます"), std::string::npos);
             EXPECT_EQ(bench.get("D.DAT"), large().data);
         }
@@ -561,9 +565,24 @@ TEST(Faults, DiskFullDuringTheFinalWrite) {
     bench.put("disk/D.DAT", data);
     bench.put("A.DAT", small_addition);
     const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
-    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\nデータが書き込めません\n")) << o.run.out;
+    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\n")) << o.run.out;
+    EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(files_in(bench.file("disk")), (FileMap{{"D.DAT", data}}));
+    EXPECT_TRUE(o.temp_left.empty());
+}
+
+TEST(Faults, ReadOnlyDisk) {
+    MergeBench bench;
+    Tmpfs disk(bench.file("disk"), 64 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << "needs permission to mount a tmpfs";
+    bench.put("disk/D.DAT", small_data);
+    bench.put("A.DAT", small_addition);
+    ASSERT_TRUE(disk.remount_read_only());
+    const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
+    EXPECT_EQ(o.run.err, "出力ファイルが開けません:disk/D.DAT（読み出し専用です）\n" + merge_usage);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(bench.get("disk/D.DAT"), small_data);
     EXPECT_TRUE(o.temp_left.empty());
 }
 
@@ -572,7 +591,8 @@ TEST(Faults, DeviceOutputThatFails) {
     bench.put("D.DAT", small_data);
     bench.put("A.DAT", small_addition);
     const MergeOutcome o = bench.run({"D.DAT", "A.DAT", "-o/dev/full"});
-    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end + "データが書き込めません\n");
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end);
+    EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(bench.get("D.DAT"), small_data);
     EXPECT_TRUE(o.temp_left.empty());

@@ -45,7 +45,10 @@ private:
     ScratchDir dir_;
 };
 
-std::string cannot_open(const std::string& path) { return title + path + " が開けないよぉ。\n"; }
+// The open failure on standard error, after the title line on standard output.
+std::string cannot_open(const std::string& path, const std::string& reason) {
+    return path + " が開けないよぉ。（" + reason + "）\n";
+}
 
 }  // namespace
 
@@ -66,7 +69,8 @@ TEST(AbsolutePath, MistypedPathsCantBeOpened) {
         SCOPED_TRACE(path);
         ASSERT_FALSE(std::filesystem::exists(path));
         const RunResult got = bench.run({"-c", "-m", path});
-        EXPECT_EQ(got.out, cannot_open(path));
+        EXPECT_EQ(got.out, title);
+        EXPECT_EQ(got.err, cannot_open(path, "ファイルがありません"));
         EXPECT_EQ(got.status, 1);
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_EQ(bench.dir().read("KALVIO.DAT"), default_file);
@@ -75,7 +79,7 @@ TEST(AbsolutePath, MistypedPathsCantBeOpened) {
 
 TEST(AbsolutePath, OptionsAndExistingPaths) {
     const ViewerBench bench;
-    enum Shows { default_listing, other_listing, usage, open_failure };
+    enum Shows { default_listing, other_listing, usage, usage_after_nothing_taken, open_failure };
     struct Case {
         std::vector<std::string> args;
         Shows shows;
@@ -86,8 +90,8 @@ TEST(AbsolutePath, OptionsAndExistingPaths) {
         {{"/m30"}, default_listing},
         {{"-c", "/oOUT.DAT"}, default_listing},
         {{"/?"}, usage},
-        {{"/S"}, usage},
-        {{"/"}, usage},
+        {{"/S"}, usage_after_nothing_taken},
+        {{"/"}, usage_after_nothing_taken},
         {{"-c", "/d12/24"}, default_listing, "12月23日"},
         {{"-c", "/D12/24"}, default_listing, "12月23日"},
         {{"-c", "/d 1/+2"}, default_listing, " 1月 1日"},
@@ -113,11 +117,15 @@ TEST(AbsolutePath, OptionsAndExistingPaths) {
             break;
         }
         case usage:
+        case usage_after_nothing_taken: {
             EXPECT_EQ(got.status, 1);
-            EXPECT_NE(got.out.find("使い方: Kalvio"), std::string::npos) << got.out;
+            const std::string& screen = c.shows == usage ? got.out : got.err;
+            EXPECT_NE(screen.find("使い方: Kalvio"), std::string::npos) << got.out << got.err;
             break;
+        }
         case open_failure:
-            EXPECT_EQ(got.out, cannot_open(c.args.back()));
+            EXPECT_EQ(got.out, title);
+            EXPECT_EQ(got.err, cannot_open(c.args.back(), "フォルダです"));
             EXPECT_EQ(got.status, 1);
             break;
         }
