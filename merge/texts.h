@@ -82,6 +82,5 @@ inline constexpr std::string_view not_text = "テキストファイルではあ�
 inline constexpr std::string_view null_device = "NUL";
 inline constexpr std::string_view temp_prefix = "KVMERGE";
 inline constexpr std::string_view temp_suffix = ".$$$";
-inline constexpr std::string_view default_data_name = "KALVIO.DAT";
 
 }  // namespace kalvio::merge_texts

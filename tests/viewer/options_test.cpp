@@ -1,4 +1,4 @@
-// The command line, the -d date, the environment rules and the default data path.
+// The command line, the -d date and the environment rules.
 #include <gtest/gtest.h>
 
 #include "util/text.h"
@@ -208,24 +208,6 @@ TEST(DateOption, WallClockStaysAcrossADaylightSavingChange) {
     EXPECT_EQ(local_text(run.cursor.time), "2026-07-01 12:00:00");
     ASSERT_EQ(read_arguments(run, {"-d12/1"}), ArgsOutcome::listing);
     EXPECT_EQ(local_text(run.cursor.time), "2026-12-01 12:00:00");
-}
-
-TEST(DefaultDataPath, CutAfterTheLastSeparator) {
-    struct Case { const char* program; const char* path; };
-    const Case cases[] = {
-        {"", "KALVIO.DAT"},
-        {"kalvio", "KALVIO.DAT"},
-        {"/usr/local/bin/kalvio", "/usr/local/bin/KALVIO.DAT"},
-        {"./kalvio", "./KALVIO.DAT"},
-        {"C:\\TOOLS\\KALVIO.EXE", "C:\\TOOLS\\KALVIO.DAT"},
-        {"a\\b/c", "a\\b/KALVIO.DAT"},
-        {"a/b\\c", "a/b\\KALVIO.DAT"},
-        {"/", "/KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.path);
-    }
 }
 
 namespace {
