@@ -3,7 +3,9 @@
 #include "kvical/kvical.h"
 
 #include <cerrno>
+#include <new>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "common/encoding.h"
@@ -11,6 +13,7 @@
 #include "common/input_posix.h"
 #include "common/long_options.h"
 #include "common/output_posix.h"
+#include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "kvical/calendar.h"
 #include "kvical/entry_forms.h"
@@ -176,6 +179,7 @@ int write_calendar(KvicalRun& run) {
         say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
     // Read exactly as the viewer reads its data file: a UTF-8 file comes as CP932.
     LineReader lines(file);
     Utf8Choice encoding(file, !from_pipe);
@@ -184,8 +188,7 @@ int write_calendar(KvicalRun& run) {
     CalendarOutput output(run.out);
     std::string head, tail, event;
     if (!calendar_frame(head, tail)) {
-        std::fclose(file);
-        say(run, run.err, texts::out_of_memory);
+        say(run, run.err, std::string(texts::write_failure) + reason_suffix(ENOMEM));
         return 1;
     }
     output.write(head);
@@ -225,9 +228,8 @@ int write_calendar(KvicalRun& run) {
         if (!output.write(event)) break;
     }
     const int read_error = status == LineReader::Status::error ? errno : 0;
-    std::fclose(file);
     if (no_memory) {
-        say(run, run.err, texts::out_of_memory);
+        say(run, run.err, std::string(texts::write_failure) + reason_suffix(ENOMEM));
         return 1;
     }
     if (status == LineReader::Status::error) {
@@ -244,14 +246,18 @@ int write_calendar(KvicalRun& run) {
 
 }  // namespace
 
-int run_kvical(const std::vector<std::string>& args, std::time_t clock, std::FILE* out, std::FILE* err,
-               bool utf8_locale) {
+int run_kvical(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock, std::FILE* out,
+               std::FILE* err, bool utf8_locale) {
     KvicalRun run;
     run.clock = clock;
     run.out = out;
     run.err = err;
     run.utf8_locale = utf8_locale;
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);
+    // The same file as the viewer's and the merge's when none is named.
+    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0],
+                                              xdg_data_home ? xdg_data_home->c_str() : nullptr,
+                                              home ? home->c_str() : nullptr);
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
     switch (read_arguments(run, options)) {
@@ -267,7 +273,12 @@ int run_kvical(const std::vector<std::string>& args, std::time_t clock, std::FIL
         case ArgsOutcome::calendar:
             break;
     }
-    return write_calendar(run);
+    try {
+        return write_calendar(run);
+    } catch (const std::bad_alloc&) {
+        say(run, run.err, std::string(texts::write_failure) + reason_suffix(ENOMEM));
+        return 1;
+    }
 }
 
 }  // namespace kalvio::kvical

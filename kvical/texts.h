@@ -20,6 +20,5 @@ inline constexpr std::string_view unknown_option = "知らないオプション�
 inline constexpr std::string_view second_file = "予定データファイルは一つだけ指定します:";
 inline constexpr std::string_view read_failure = "データが読み込めません:";
 inline constexpr std::string_view write_failure = "カレンダーが書き込めません";
-inline constexpr std::string_view out_of_memory = "メモリが足りません";
 
 }  // namespace kalvio::kvical::texts

@@ -43,13 +43,13 @@ check_variables() {  # NAME VARIABLE...
 }
 
 check kalvio "$kalvio"
-check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR TZ LC_ALL LC_CTYPE LANG
+check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR NO_COLOR CLICOLOR_FORCE TZ LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
 if [ -n "$kvmerge" ]; then
     check kvmerge "$kvmerge"
-    check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG
+    check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
 fi
 if [ -n "$kvical" ]; then
     check kvical "$kvical"
-    check_variables kvical TZ LC_ALL LC_CTYPE LANG
+    check_variables kvical XDG_DATA_HOME HOME TZ LC_ALL LC_CTYPE LANG
 fi
 exit $failed

@@ -24,6 +24,9 @@ std::string kvical_binary() {
     return v && *v ? v : KVICAL_BUILT;
 }
 
+// No XDG_DATA_HOME, no HOME: the default data file is the one beside the program.
+const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+
 const std::time_t noon_2026_12_20 = [] {
     setenv("TZ", "JST-9", 1);
     tzset();
@@ -51,7 +54,7 @@ Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::
     std::FILE* out = open_memstream(&out_buf, &out_size);
     std::FILE* err = open_memstream(&err_buf, &err_size);
     Export e;
-    e.status = kalvio::kvical::run_kvical(args, clock, out, err, utf8_locale);
+    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out, err, utf8_locale);
     std::fclose(out);
     std::fclose(err);
     e.out.assign(out_buf, out_size);
@@ -288,7 +291,7 @@ TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
     char* err_buf = nullptr;
     std::size_t err_size = 0;
     std::FILE* err = open_memstream(&err_buf, &err_size);
-    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, noon_2026_12_20, full, err, true);
+    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err, true);
     std::fclose(full);
     std::fclose(err);
     const std::string message(err_buf, err_size);

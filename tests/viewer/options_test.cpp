@@ -1,4 +1,4 @@
-// The command line, the -d date, the environment rules and the default data path.
+// The command line, the -d date and the environment rules.
 #include <gtest/gtest.h>
 
 #include "util/text.h"
@@ -83,9 +83,12 @@ const ArgsCase args_cases[] = {
     {{"a.dat", "b.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "b.dat"; }},
     {{"a.dat", "-x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "a.dat"; }},
     {{""}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = ""; }},
-    // '/' opens an option as '-' does, so an absolute path is read as one.
-    {{"/tmp/x.dat"}, ArgsOutcome::listing,
+    // '/' opens an option as '-' does, unless a further '/' makes the argument a
+    // path, missing or not; /d with a date is still the date option.
+    {{"/t103"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = 1; o.show_modes[1] = 0; o.show_modes[2] = 3; }},
+    {{"/tmp/x.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/tmp/x.dat"; }},
+    {{"/d12/24x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/d12/24x"; }},
     {{"-x"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-H"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-"}, ArgsOutcome::nothing_taken, unchanged},
@@ -205,24 +208,6 @@ TEST(DateOption, WallClockStaysAcrossADaylightSavingChange) {
     EXPECT_EQ(local_text(run.cursor.time), "2026-07-01 12:00:00");
     ASSERT_EQ(read_arguments(run, {"-d12/1"}), ArgsOutcome::listing);
     EXPECT_EQ(local_text(run.cursor.time), "2026-12-01 12:00:00");
-}
-
-TEST(DefaultDataPath, CutAfterTheLastSeparator) {
-    struct Case { const char* program; const char* path; };
-    const Case cases[] = {
-        {"", "KALVIO.DAT"},
-        {"kalvio", "KALVIO.DAT"},
-        {"/usr/local/bin/kalvio", "/usr/local/bin/KALVIO.DAT"},
-        {"./kalvio", "./KALVIO.DAT"},
-        {"C:\\TOOLS\\KALVIO.EXE", "C:\\TOOLS\\KALVIO.DAT"},
-        {"a\\b/c", "a\\b/KALVIO.DAT"},
-        {"a/b\\c", "a/b\\KALVIO.DAT"},
-        {"/", "/KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.path);
-    }
 }
 
 namespace {
