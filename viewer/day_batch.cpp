@@ -27,8 +27,8 @@ bool DayBatch::keep(std::string_view line, DayBits days) {
         const DayBits later = days & held_ & ~1u;
         if (later == 0) return count_ > 1;
         const std::size_t size = record_header + line.size() + 1;
-        if (line.size() <= UINT16_MAX && size <= capacity - used_) {
-            if (!store_) store_.reset(new char[capacity]);  // not cleared: pages are touched as lines come
+        if (line.size() <= UINT16_MAX && size <= capacity_ - used_) {
+            if (!store_) store_.reset(new char[capacity_]);  // not cleared: pages are touched as lines come
             char* at = store_.get() + used_;
             const std::uint16_t fields[2] = {days, static_cast<std::uint16_t>(line.size())};
             std::memcpy(at, fields, record_header);

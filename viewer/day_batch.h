@@ -23,6 +23,9 @@ class DayBatch {
 public:
     static constexpr int most_days = 16;  // bit 0 is the day being read
 
+    // A store of `capacity` bytes, allocated when a line is first kept.
+    explicit DayBatch(std::size_t capacity) : capacity_(capacity) {}
+
     // Starts the plan of one read: the day being read is `first`, at day-loop step
     // `step`. The later days follow through add_day while wants_day holds, then end_plan.
     void begin_plan(const DayScan& first, int step);
@@ -70,10 +73,6 @@ public:
     }
 
 private:
-#ifndef KALVIO_DAY_STORE_BYTES
-#define KALVIO_DAY_STORE_BYTES (192 * 1024)  // the fuzz build makes it small, for short inputs to fill
-#endif
-    static constexpr std::size_t capacity = KALVIO_DAY_STORE_BYTES;
     // A kept line: its days and its size, 16 bits each, then its bytes and a NUL. A
     // longer line can't be kept, as if the store were full.
     static constexpr std::size_t record_header = 2 * sizeof(std::uint16_t);
@@ -84,6 +83,7 @@ private:
     // the later days among them.
     void cut(int keep_days);
 
+    std::size_t capacity_;
     std::unique_ptr<char[]> store_;  // allocated when first needed, touched as it fills
     std::size_t used_ = 0;
     int steps_[most_days];

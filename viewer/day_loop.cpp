@@ -19,9 +19,17 @@
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
+// The bytes of the store of a long listing. The fuzz build makes it small, so that
+// short inputs fill it again and again.
+#ifndef KALVIO_DAY_STORE_BYTES
+#define KALVIO_DAY_STORE_BYTES (192 * 1024)
+#endif
+
 namespace kalvio {
 
 namespace {
+
+constexpr std::size_t day_store_bytes = KALVIO_DAY_STORE_BYTES;
 
 // Takes the scan state of an entry line about to be shown; false when its group is
 // hidden.
@@ -244,7 +252,7 @@ void run_day_loop(ViewerRun& run) {
     c.time = day_from_today(c.now, -2);
     find_holiday(run);
 
-    DayBatch batch;
+    DayBatch batch(day_store_bytes);
     DayBatch* days_together = run.batch_days ? &batch : nullptr;
     const int steps = day_step_count(o);
     for (int s = 0; s < steps; ++s) {
