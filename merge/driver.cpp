@@ -401,13 +401,9 @@ int write_output(MergeRun& run) {
     return 0;
 }
 
-}  // namespace
-
-int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out, std::FILE* err) {
-    MergeRun run;
-    run.out = out;
-    run.err = err ? err : out;
+// The run, from the banner on.
+int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::string& program_path,
+                const EnvLookup& env) {
     switch (first_long_option(args)) {
     case LongOption::help:
         say_usage(run.out);
@@ -458,6 +454,16 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     clean_up(run);
     say(run, t::finished);
     return 0;
+}
+
+}  // namespace
+
+int run_merge(const std::vector<std::string>& args, const std::string& program_path,
+              const EnvLookup& env, std::FILE* out, std::FILE* err) {
+    MergeRun run;
+    run.out = out;
+    run.err = err ? err : out;
+    return merge_steps(run, args, program_path, env);
 }
 
 }  // namespace kalvio
