@@ -17,6 +17,18 @@ namespace kalvio {
 
 namespace {
 
+// The data file can't be opened (or read): its name, the message and `reason`'s text.
+void report_open_failure(ViewerRun& run, int reason) {
+    // Neither counted by the pager nor coloured; after the title line wherever
+    // the two streams meet.
+    run.line_buf = run.options.data_path;
+    run.line_buf += texts::open_failure;
+    run.line_buf += reason_suffix(reason);
+    run.line_buf += '\n';
+    std::fflush(run.out);
+    std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.err);
+}
+
 // The run once its options are settled: title line, data file, listing. May
 // throw StopListing.
 int list_schedule(ViewerRun& run, const EnvLookup& env) {
@@ -30,15 +42,7 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
     run.data_file = open_for_reading(run.options.data_path);
     if (run.data_file) run.data_file = rewindable_input(run.data_file, from_pipe);
     if (!run.data_file) {
-        const int reason = errno;
-        // Neither counted by the pager nor coloured; after the title line wherever
-        // the two streams meet.
-        run.line_buf = run.options.data_path;
-        run.line_buf += texts::open_failure;
-        run.line_buf += reason_suffix(reason);
-        run.line_buf += '\n';
-        std::fflush(run.out);
-        std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.err);
+        report_open_failure(run, errno);
         return 1;
     }
     LineReader lines(run.data_file);
