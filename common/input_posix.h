@@ -18,7 +18,7 @@ std::FILE* open_for_reading(const std::string& path);
 // other file is returned as it is. nullptr, with the file closed, when the copy
 // can't be made, the file can't be read, or it holds more than `limit` bytes (EFBIG,
 // so an endless input fills no disk); errno then tells why.
-std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit);
+std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit = UINT64_MAX);
 
 // Whether a command-line argument is an option. Options begin with '-' or '/'. On
 // this system files are named from the root, so an argument beginning with '/' is a
