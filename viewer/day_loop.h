@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace kalvio {
@@ -35,7 +36,9 @@ void print_label_heading(ViewerRun& run);
 // weeks, months or years after today.
 std::string countdown_word(int day_number);
 
-// The day `days` calendar days from the day of `now`, at now's wall-clock time.
-std::time_t day_from_today(std::time_t now, int days);
+// The day `days` calendar days from the day of `now`, at now's wall-clock time (or
+// another moment of that date, when a clock change puts that time on another date);
+// nullopt when the zone skipped the date.
+std::optional<std::time_t> day_from_today(std::time_t now, int days);
 
 }  // namespace kalvio

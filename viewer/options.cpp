@@ -9,6 +9,7 @@
 #include "common/encoding.h"
 #include "common/input_posix.h"
 #include "common/sjis.h"
+#include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
@@ -55,9 +56,8 @@ bool take_date(ViewerRun& run, const char* rest) {
     if (!localtime_r(&run.cursor.time, &tm)) return true;
     tm.tm_mon = atoi16(run.token_buf.c_str()) - 1;
     tm.tm_mday = atoi16(day_text);
-    tm.tm_isdst = -1;  // mktime decides, so the wall-clock time stays as it was
-    const std::time_t moved = std::mktime(&tm);
-    if (moved != static_cast<std::time_t>(-1)) run.cursor.time = moved;
+    // The wall-clock time stays as it was, also across a clock change.
+    if (const auto moved = wall_clock_moment(tm)) run.cursor.time = *moved;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/sjis.h"
 #include "viewer/day_loop.h"
+#include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
 #include "viewer/viewer_run.h"
 
@@ -51,8 +52,8 @@ bool split_program(ViewerRun& run, const char* text, ProgramFields& fields) {
 }
 
 // The moment hour:minute:second, days_after calendar days after the listed day's own
-// date. mktime carries hours past 23 into the next day, and with tm_isdst left to it
-// the wall-clock time stays as written on the days the clock changes.
+// date, each time from a fresh broken-down time of the day. Hours past 23 carry into
+// the next day; on the days the clock changes the wall-clock time stays as written.
 std::time_t on_listed_day(const ViewerRun& run, int hour, int minute, int second, int days_after) {
     std::tm tm{};
     localtime_r(&run.cursor.time, &tm);
@@ -60,8 +61,7 @@ std::time_t on_listed_day(const ViewerRun& run, int hour, int minute, int second
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    return wall_clock_moment(tm).value_or(static_cast<std::time_t>(-1));
 }
 
 void pad_to(std::string& line, std::size_t used, std::size_t width) {
