@@ -226,8 +226,8 @@ void print_usage(ViewerRun& run) {
     write_line(run, line);
     write_line(run, std::string(texts::credit));
     for (std::string_view text : texts::usage_lines) write_line(run, std::string(text));
-    // The page size is a 16-bit number, shown as such.
-    const int page_size = static_cast<std::int16_t>(run.options.page_lines + 1);
+    // The 16-bit field plus one in int arithmetic: after -m-32768 it shows 32768.
+    const int page_size = run.options.page_lines + 1;
     line = texts::usage_default_prefix;
     line += std::to_string(page_size);
     line += texts::usage_default_middle;

@@ -156,7 +156,7 @@ TEST(UsageScreen, ExactBytes) {
         {{"-"}, usage_screen("23", default_path)},
         {{"-d12"}, usage_screen("23", default_path)},
         {{"-m5", "/h"}, usage_screen("5", default_path)},
-        {{"-m-32768", "-h"}, usage_screen("-32768", default_path)},
+        {{"-m-32768", "-h"}, usage_screen("32768", default_path)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
