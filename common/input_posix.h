@@ -7,14 +7,15 @@
 
 namespace kalvio {
 
-// fopen(path, "r") that refuses directories; nullptr on failure.
+// fopen(path, "r") that refuses directories; nullptr on failure, errno telling why
+// (EISDIR for a directory).
 std::FILE* open_for_reading(const std::string& path);
 
 // A file that can't be set back to its start (a pipe, a FIFO) is read once, up to
 // its end or its first 1Ah byte, into an unnamed temporary file that takes its place
 // and can be read again as often as needed; `copied` tells that this happened. Any
 // other file is returned as it is. nullptr, with the file closed, when the copy
-// can't be made or the file can't be read.
+// can't be made or the file can't be read; errno then tells why.
 std::FILE* rewindable_input(std::FILE* file, bool& copied);
 
 // Whether a command-line argument is an option. Options begin with '-' or '/'; an

@@ -24,11 +24,12 @@ std::string default_data_path(const std::string& program_path);
 // TEMP, else TMP, else TMPDIR (each only when not empty), else /tmp; ending with '/'.
 std::string temp_dir_from(const EnvLookup& env);
 
-// One whole run. Messages go to `out`; the result is the exit status. Nothing
+// One whole run. Messages go to `out`, failures and the usage screen that follows
+// one to `err` (nullptr: `out`); the result is the exit status. Nothing
 // is left in the temporary directory on any way out, and the output is replaced
 // only once its new text is complete. When a signal recorded by the handlers of
 // install_interrupt_handlers stops the run, it returns 1 after cleaning up.
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out);
+              const EnvLookup& env, std::FILE* out, std::FILE* err = nullptr);
 
 }  // namespace kalvio

@@ -1,6 +1,7 @@
 #include "merge/passes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -97,7 +98,7 @@ int compare_keys(const KeyParts& a, const KeyParts& b) {
 
 bool check_entry_limit(MergeRun& run, int count) {
     if (count < EntryStore::max_entries) return true;
-    run.failure = Failure::entry_limit;
+    set_failure(run, Failure::entry_limit, 0);
     return false;
 }
 
@@ -105,7 +106,7 @@ bool check_entry_limit(MergeRun& run, int count) {
 bool add_entry(MergeRun& run, int& count, std::string_view line) {
     run.entry_order[count] = static_cast<std::int16_t>(count);
     if (!run.store.write_entry(count, line)) {
-        run.failure = Failure::write;
+        set_failure(run, Failure::write, errno);
         return false;
     }
     ++count;
@@ -161,7 +162,7 @@ bool find_in_addition(MergeRun& run, bool& found) {
     const std::uint64_t offset = found ? at->second : run.addition_copy_size;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        run.failure = Failure::read;
+        set_failure(run, Failure::read, errno);
         return false;
     }
     slot.reader.emplace(slot.file);  // addition_copy is plain text: no decoder
@@ -170,7 +171,7 @@ bool find_in_addition(MergeRun& run, bool& found) {
 
 bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
     if (run.store.read_entry(n, buf, text)) return true;
-    run.failure = Failure::read;
+    set_failure(run, Failure::read, errno);
     return false;
 }
 

@@ -8,6 +8,7 @@
 namespace kalvio::merge_texts {
 
 inline constexpr std::string_view banner = "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n";
+inline constexpr std::string_view version_line = "kvmerge 0.04\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト\n";
 
 inline constexpr std::string_view usage_lines[] = {
@@ -25,8 +26,8 @@ inline constexpr std::string_view usage_lines[] = {
 };
 
 inline constexpr std::string_view difference_needs = "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\n";
-inline constexpr std::string_view write_failure = "データが書き込めません\n";
-inline constexpr std::string_view read_failure = "データが読み込めません\n";
+inline constexpr std::string_view write_failure = "データが書き込めません";
+inline constexpr std::string_view read_failure = "データが読み込めません";
 
 // "%sファイルが開けません:%s\n": kind word, then the name.
 inline constexpr std::string_view open_failure = "ファイルが開けません:";
@@ -34,6 +35,13 @@ inline constexpr std::string_view kind_data = "データ";
 inline constexpr std::string_view kind_addition = "追加";
 inline constexpr std::string_view kind_temporary = "テンポラリ";
 inline constexpr std::string_view kind_output = "出力";
+
+// Why a failure happened, between the message and its line end.
+inline constexpr std::string_view reason_open = "（";
+inline constexpr std::string_view reason_close = "）";
+// The private temporary folder was not found where it was made: someone who may
+// write temp_dir has moved it or put another in its place.
+inline constexpr std::string_view folder_replaced = "フォルダが置き換えられました";
 
 inline constexpr std::string_view data_file_label = "データファイル : ";
 inline constexpr std::string_view data_file1_label = "データファイル1: ";

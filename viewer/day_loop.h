@@ -32,10 +32,6 @@ void print_entry(ViewerRun& run, const char* text);
 // before the first line of a group is printed on a day.
 void print_label_heading(ViewerRun& run);
 
-// The heading's countdown word for a day number: "きのう" ... "しあさって", then days,
-// weeks, months or years after today.
-std::string countdown_word(int day_number);
-
 // The day `days` calendar days from the day of `now`, at now's wall-clock time (or
 // another moment of that date, when a clock change puts that time on another date);
 // nullopt when the zone skipped the date.

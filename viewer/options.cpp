@@ -136,9 +136,9 @@ constexpr std::size_t title_width = 73;
 // itself is taken as the first of two.
 std::size_t char_size(char c) { return is_single_byte(static_cast<unsigned char>(c)) ? 1 : 2; }
 
-void write_line(ViewerRun& run, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), run.out);
-    std::fputc('\n', run.out);
+void write_line(std::FILE* to, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fputc('\n', to);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args)
             if (handler(run, arg.c_str() + 2)) args_taken = true;
         }
     }
-    return !args.empty() && !args_taken ? ArgsOutcome::usage : ArgsOutcome::listing;
+    return !args.empty() && !args_taken ? ArgsOutcome::nothing_taken : ArgsOutcome::listing;
 }
 
 std::string cut_status_word(std::string_view value) {
@@ -219,21 +219,21 @@ void print_title_line(ViewerRun& run) {
     print_line(run);
 }
 
-void print_usage(ViewerRun& run) {
+void print_usage(ViewerRun& run, std::FILE* to) {
     std::string line(run.colors.text[0]);
     line += texts::banner;
     line += run.colors.reset;
-    write_line(run, line);
-    write_line(run, std::string(texts::credit));
-    for (std::string_view text : texts::usage_lines) write_line(run, std::string(text));
+    write_line(to, line);
+    write_line(to, std::string(texts::credit));
+    for (std::string_view text : texts::usage_lines) write_line(to, std::string(text));
     // The 16-bit field plus one in int arithmetic: after -m-32768 it shows 32768.
     const int page_size = run.options.page_lines + 1;
     line = texts::usage_default_prefix;
     line += std::to_string(page_size);
     line += texts::usage_default_middle;
     line += run.options.data_path;
-    write_line(run, line);
-    write_line(run, std::string());
+    write_line(to, line);
+    write_line(to, std::string());
 }
 
 }  // namespace kalvio

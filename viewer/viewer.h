@@ -12,10 +12,16 @@ namespace kalvio {
 
 struct Console;
 
+// What main settles from where the output goes, before any argument is read.
+struct OutputConventions {
+    std::FILE* err = nullptr;  // failure messages; nullptr: the listing's stream
+};
+
 // args[0] is the program's own path as main resolved it; utf8_locale tells that the
 // environment and the -n list are written in UTF-8; batch_days off makes every listed
 // day read the whole data file. Returns the exit status.
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console, bool utf8_locale = false, bool batch_days = true);
+               std::FILE* out, Console& console, bool utf8_locale = false, bool batch_days = true,
+               const OutputConventions& conventions = {});
 
 }  // namespace kalvio

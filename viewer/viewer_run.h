@@ -83,6 +83,7 @@ struct ViewerRun {
     bool batch_days = true;
 
     std::FILE* out;
+    std::FILE* err = out;  // failure messages
     Console& console;
 };
 

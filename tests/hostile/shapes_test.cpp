@@ -406,7 +406,7 @@ TEST(HostileMerge, EntryLimit) {
         if (c.status == 0) {
             EXPECT_EQ(count_of(after, "12/20,"), static_cast<std::size_t>(c.data_entries + c.addition_entries));
         } else {
-            EXPECT_NE(got.out.find(limit_message), std::string::npos) << got.out;
+            EXPECT_EQ(got.err, limit_message) << got.out;
             EXPECT_TRUE(after == data);
         }
         EXPECT_TRUE(bench.temp_is_empty());

@@ -49,7 +49,7 @@ check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 "$dest/usr/bin/kalvio" -c < /dev/null 2>&1)
 status=$?
 [ "$status" = 1 ] || fail "kalvio without a data file ended with status $status, not 1"
-printf '%s\n' "$out" | grep -qxF "$dest/usr/bin/KALVIO.DAT が開けないよぉ。" \
+printf '%s\n' "$out" | grep -qxF "$dest/usr/bin/KALVIO.DAT が開けないよぉ。（ファイルがありません）" \
     || fail "kalvio without a data file did not name $dest/usr/bin/KALVIO.DAT: $out"
 
 [ "$failed" = 0 ] && echo "installed tree is complete (${#expected[@]} files)"

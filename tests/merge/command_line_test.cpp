@@ -37,15 +37,21 @@ std::string passes(const std::string& rebuilt, const std::string& added) {
            "新規ラベルのデータを検索します\n" + added + "ファイルに書き込みます\n終了しました\n";
 }
 
-std::string cannot_open(const std::string& kind, const std::string& name) {
-    return kind + "ファイルが開けません:" + name + "\n" + merge_usage;
+// The open failure and the usage screen after it, on standard error.
+std::string cannot_open(const std::string& kind, const std::string& name,
+                        const std::string& reason = "（ファイルがありません）") {
+    return kind + "ファイルが開けません:" + name + reason + "\n" + merge_usage;
 }
+
+const std::string difference_needs =
+    "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n";
 
 struct CommandCase {
     std::vector<std::string> args;
     std::string out;  // after the banner and credit line
     int status;
     FileMap changed;  // files written or made; all others must stay as they were
+    std::string err = {};
 };
 
 const CommandCase command_cases[] = {
@@ -79,22 +85,20 @@ const CommandCase command_cases[] = {
     {{"-s", "A.DAT"},
      settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
      {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
-    {{"-d", "A.DAT", "B.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {}},
-    {{"-d", "-oOUT.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {}},
+    {{"-d", "A.DAT", "B.DAT"}, "", 1, {}, difference_needs},
+    {{"-d", "-oOUT.DAT"}, "", 1, {}, difference_needs},
     {{"-d", "-oOUT.DAT", "B.DAT"},
      settings("./KALVIO.DAT", "B.DAT", "OUT.DAT", true, true) + passes("four\n", "two\n"), 0,
      {{"OUT.DAT", "\n@kfour\n\n4\n\n@btwo\n\n1\n"}}},
     {{"A.DAT", "MISSING.DAT"},
-     settings("A.DAT", "MISSING.DAT", "A.DAT") + cannot_open("追加", "MISSING.DAT"), 1, {}},
+     settings("A.DAT", "MISSING.DAT", "A.DAT"), 1, {}, cannot_open("追加", "MISSING.DAT")},
     {{"-fNONE.DAT", "B.DAT"},
-     settings("NONE.DAT", "B.DAT", "NONE.DAT") + cannot_open("データ", "NONE.DAT"), 1, {}},
+     settings("NONE.DAT", "B.DAT", "NONE.DAT"), 1, {}, cannot_open("データ", "NONE.DAT")},
     {{"-fA.DAT"},
-     settings("A.DAT", "", "A.DAT") + cannot_open("追加", ""), 1, {}},
+     settings("A.DAT", "", "A.DAT"), 1, {}, cannot_open("追加", "")},
     // A name typed on the command line is a file name, NUL included.
     {{"-s", "-fA.DAT", "NUL"},
-     settings("A.DAT", "NUL", "A.DAT", true) + cannot_open("追加", "NUL"), 1, {}},
+     settings("A.DAT", "NUL", "A.DAT", true), 1, {}, cannot_open("追加", "NUL")},
 };
 
 TEST(CommandLine, MessagesStatusAndFiles) {
@@ -108,10 +112,36 @@ TEST(CommandLine, MessagesStatusAndFiles) {
         for (const auto& [name, bytes] : before) bench.put(name, bytes);
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, c.status);
         FileMap expected = before;
         for (const auto& [name, text] : c.changed) expected[name] = dos(text);
         EXPECT_EQ(o.files, expected);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
+// --help and --version come before the banner and everything else: nothing is
+// opened, merged or written, whatever else the command line says.
+TEST(CommandLine, HelpAndVersion) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const Case cases[] = {
+        {{"--help"}, merge_usage},
+        {{"--version"}, "kvmerge 0.04\n"},
+        {{"A.DAT", "B.DAT", "--help"}, merge_usage},
+        {{"-s", "--version", "--help"}, "kvmerge 0.04\n"},
+        {{"-h", "--help", "--version"}, merge_usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        MergeBench bench;
+        bench.put("A.DAT", dos(a_dat));
+        bench.put("B.DAT", dos(b_dat));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, c.out);
+        EXPECT_EQ(o.run.err, "");
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.files, (FileMap{{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}}));
         EXPECT_TRUE(o.temp_left.empty());
     }
 }
@@ -132,8 +162,8 @@ TEST(CommandLine, TemporaryDirectoryFromEnvironment) {
         bench.put("B.DAT", dos(b_dat));
         const MergeOutcome o = bench.run({"A.DAT", "B.DAT"}, c.env);
         EXPECT_EQ(o.run.out, merge_head + settings("A.DAT", "B.DAT", "A.DAT") +
-                                 "テンポラリファイルを作成しています\n" +
-                                 cannot_open("テンポラリ", std::string(c.dir) + "KVMERGE0.$$$"));
+                                 "テンポラリファイルを作成しています\n");
+        EXPECT_EQ(o.run.err, cannot_open("テンポラリ", std::string(c.dir) + "KVMERGE0.$$$"));
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get("A.DAT"), dos(a_dat));
     }
@@ -163,6 +193,9 @@ TEST(CommandLine, MessagesFollowTheLocale) {
     EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
+    const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {"LC_ALL=C.UTF-8"});
+    EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
+        << missing.run.err;
 }
 
 }  // namespace

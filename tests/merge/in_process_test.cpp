@@ -55,7 +55,8 @@ TEST(InProcess, DefaultDataFileBesideTheProgram) {
     const Captured c = run_in_process({"-s"}, {});
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.out.find("データファイル : /opt/kalvio/KALVIO.DAT\n"), std::string::npos);
-    EXPECT_NE(c.out.find("データファイルが開けません:/opt/kalvio/KALVIO.DAT\n"), std::string::npos);
+    EXPECT_NE(c.out.find("データファイルが開けません:/opt/kalvio/KALVIO.DAT（ファイルがありません）\n"),
+              std::string::npos);
 }
 
 TEST(InProcess, DefaultDataPath) {

@@ -142,9 +142,8 @@ TEST(LargeLabel, AtMost4095EntriesCountingBothFiles) {
             EXPECT_EQ(bench.get("D.DAT"), dos(label + numbered(0, std::max(c.data, c.addition))));
         } else {
             EXPECT_EQ(o.run.status, 1);
-            EXPECT_NE(o.run.out.find(found + "1つのラベルのデータ数が4095を越えています\n"), std::string::npos)
-                << o.run.out;
-            EXPECT_TRUE(o.run.out.ends_with("を越えています\n"));
+            EXPECT_TRUE(o.run.out.ends_with(found)) << o.run.out;
+            EXPECT_EQ(o.run.err, "1つのラベルのデータ数が4095を越えています\n");
             EXPECT_EQ(bench.get("D.DAT"), dos(data));
         }
         EXPECT_EQ(o.files.size(), 2u);

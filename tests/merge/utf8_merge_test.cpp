@@ -122,7 +122,7 @@ TEST(Utf8Merge, MixedEncodingsAreRefused) {
         EXPECT_EQ(o.run.status, 1);
         const std::string message = "文字コードの違うファイルはマージできません。何も書き込みません\n" +
                                     utf8_line + c.utf8_file + "\n" + cp932_line + c.cp932_file + "\n";
-        EXPECT_TRUE(o.run.out.ends_with(message)) << o.run.out;
+        EXPECT_EQ(o.run.err, message);
         EXPECT_EQ(o.files, before);
         EXPECT_TRUE(o.temp_left.empty());
     }

@@ -34,12 +34,12 @@ TEST(AbsolutePath, MissingAbsolutePathIsStillAnOption) {
     // "/?" and a path that does not exist keep their old meaning.
     EXPECT_EQ(run_kalvio({"/?"}).status, 1);
     const RunResult got = run_kalvio({"-m", "/no/such/dir/KALVIO.DAT"});
-    EXPECT_EQ(got.out.find("/no/such/dir/KALVIO.DAT が"), std::string::npos);
+    EXPECT_EQ(got.err.find("/no/such/dir/KALVIO.DAT が"), std::string::npos);
 }
 
 TEST(AbsolutePath, ExistingDirectoryCantBeOpened) {
     ScratchDir dir;
     const RunResult got = run_kalvio({"-m", "-c", dir.path()});
     EXPECT_EQ(got.status, 1);
-    EXPECT_NE(got.out.find(dir.path() + " が開けないよぉ。\n"), std::string::npos);
+    EXPECT_EQ(got.err, dir.path() + " が開けないよぉ。（フォルダです）\n");
 }

@@ -40,7 +40,7 @@ const std::string title = "\x1b[33m==== \x1b[37m" + banner + "\x1b[33m " + std::
 const std::string prompt = "\x1b[35;7m キーをおしてね☆ \x1b[m";
 const std::string erase = "\r                  \r";
 const std::string abort_line = "\x1b[33m中止しちゃいます。\x1b[m";
-const std::string failure_line = "none.dat が開けないよぉ。";
+const std::string failure_line = "none.dat が開けないよぉ。（ファイルがありません）";
 
 std::size_t count_of(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
@@ -435,8 +435,8 @@ TEST(NoTerminal, PromptOnStandardErrorAndKeysFromStandardInput) {
         request.cwd = dir.path();
         request.stdin_bytes = c.stdin_bytes;
         RunResult r = run_program(request);
-        EXPECT_EQ(r.out, title + "\n" + (c.ends ? abort_line : failure_line) + "\n");
-        EXPECT_EQ(r.err, prompt + erase);
+        EXPECT_EQ(r.out, title + "\n" + (c.ends ? abort_line + "\n" : ""));
+        EXPECT_EQ(r.err, prompt + erase + (c.ends ? "" : failure_line + "\n"));
         EXPECT_EQ(r.status, 1);
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/viewer/day_fixture.h"
+#include "viewer/day_heading.h"
 #include "viewer/day_loop.h"
 
 using namespace kalvio;

@@ -61,7 +61,7 @@ const ArgsCase args_cases[] = {
     {{"-t42"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.show_modes[0] = 0; o.show_modes[1] = 2; }},
     {{"-T0000"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = o.show_modes[1] = o.show_modes[2] = 0; }},
-    {{"-t"}, ArgsOutcome::usage, unchanged},
+    {{"-t"}, ArgsOutcome::nothing_taken, unchanged},
     // A bare -t is not taken, but doesn't undo the file argument before it.
     {{"x.dat", "-t"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "x.dat"; }},
     {{"-a5"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.extra_days = 5; }},
@@ -87,12 +87,12 @@ const ArgsCase args_cases[] = {
     // '/' opens an option as '-' does, so an absolute path is read as one.
     {{"/tmp/x.dat"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = 1; o.show_modes[1] = 0; o.show_modes[2] = 3; }},
-    {{"-x"}, ArgsOutcome::usage, unchanged},
-    {{"-H"}, ArgsOutcome::usage, unchanged},
-    {{"-"}, ArgsOutcome::usage, unchanged},
-    {{"/"}, ArgsOutcome::usage, unchanged},
-    {{"-d12"}, ArgsOutcome::usage, unchanged},
-    {{"-\x82\xa0"}, ArgsOutcome::usage, unchanged},
+    {{"-x"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-H"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"/"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-d12"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-\x82\xa0"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-h"}, ArgsOutcome::usage, unchanged},
     {{"-?"}, ArgsOutcome::usage, unchanged},
     {{"/?"}, ArgsOutcome::usage, unchanged},
@@ -184,8 +184,8 @@ TEST(DateOption, MovesTheDayAndKeepsTheTimeOfDay) {
         {{"-dx/y"}, "2025-11-30 21:34:56", ArgsOutcome::listing},
         // A later -d starts from the year an earlier one reached.
         {{"-d12/32", "-d6/1"}, "2027-06-01 21:34:56", ArgsOutcome::listing},
-        {{"-d12"}, "2026-12-20 21:34:56", ArgsOutcome::usage},
-        {{"-d"}, "2026-12-20 21:34:56", ArgsOutcome::usage},
+        {{"-d12"}, "2026-12-20 21:34:56", ArgsOutcome::nothing_taken},
+        {{"-d"}, "2026-12-20 21:34:56", ArgsOutcome::nothing_taken},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);

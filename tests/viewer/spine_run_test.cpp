@@ -23,7 +23,12 @@ const std::string text_color = "\x1b[37m";
 const std::string reset = "\x1b[m";
 const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
 const std::string owner_dropped = "のカルビオ Kalvio Version 0.75";  // "ぽこ" gives way to a user name
-const std::string open_failure = " が開けないよぉ。\n";
+const std::string missing = "（ファイルがありません）";
+
+// The open failure as standard error shows it.
+std::string open_failure(const std::string& path, const std::string& reason = missing) {
+    return path + " が開けないよぉ。" + reason + "\n";
+}
 
 std::string title_line(const std::string& title, std::size_t equals) {
     return frame + "==== " + text_color + title + frame + " " + std::string(equals, '=') + reset + "\n";
@@ -104,7 +109,8 @@ TEST(TitleLine, ExactBytesBeforeTheOpenFailure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title_line);
         RunResult r = run({c.args, c.env, dir.path()});
-        EXPECT_EQ(r.out, c.title_line + "none.dat" + open_failure);
+        EXPECT_EQ(r.out, c.title_line);
+        EXPECT_EQ(r.err, open_failure("none.dat"));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -121,10 +127,23 @@ TEST(OpenFailure, MissingOrDirectoryOrUnreadable) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder"));
     dir.write("locked.dat", "12/20,x\n");
+    dir.write("plain.dat", "12/20,x\n");
     chmod(dir.file("locked.dat").c_str(), 0);
     chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_symlink("loop", dir.file("loop"));
     const std::string title = "==== " + banner + " " + std::string(39, '=') + "\n";
-    for (const std::string path : {"missing.dat", "folder", "folder/", "locked.dat"}) {
+    struct Case { std::string path, reason; };
+    const Case cases[] = {
+        {"missing.dat", missing},
+        {"no/such.dat", missing},
+        {"folder", "（フォルダです）"},
+        {"folder/", "（フォルダです）"},
+        {"plain.dat/x.dat", "（パスの途中がフォルダではありません）"},
+        {"loop", "（リンクが循環しています）"},
+        {std::string(300, 'n'), "（名前が長すぎます）"},
+        {"locked.dat", "（許可がありません）"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         RunRequest request;
         request.program = kalvio_binary();
@@ -138,33 +157,65 @@ TEST(OpenFailure, MissingOrDirectoryOrUnreadable) {
             request.program = "/usr/bin/setpriv";
         }
         RunResult r = run_program(request);
-        EXPECT_EQ(r.out, title + path + open_failure);
+        EXPECT_EQ(r.out, title);
+        EXPECT_EQ(r.err, open_failure(path, reason));
         EXPECT_EQ(r.status, 1);
     }
 }
 
+// Asked for with -h or -? the usage screen is the output; shown because no
+// argument was taken, it is an error and goes to standard error.
 TEST(UsageScreen, ExactBytes) {
-    struct Case { std::vector<std::string> args; std::string screen; };
+    struct Case { std::vector<std::string> args; std::string screen; bool asked; };
     const std::string default_path = program_dir() + "KALVIO.DAT";
     const Case cases[] = {
-        {{"-m10", "my.dat", "-h"}, usage_screen("10", "my.dat")},
-        {{"-h"}, usage_screen("23", default_path)},
-        {{"/?"}, usage_screen("23", default_path)},
-        {{"-c", "-?", "-m10"}, usage_screen("23", default_path, false)},
-        {{"-x"}, usage_screen("23", default_path)},
-        {{"-H"}, usage_screen("23", default_path)},
-        {{"-"}, usage_screen("23", default_path)},
-        {{"-d12"}, usage_screen("23", default_path)},
-        {{"-m5", "/h"}, usage_screen("5", default_path)},
-        {{"-m-32768", "-h"}, usage_screen("32768", default_path)},
+        {{"-m10", "my.dat", "-h"}, usage_screen("10", "my.dat"), true},
+        {{"-h"}, usage_screen("23", default_path), true},
+        {{"/?"}, usage_screen("23", default_path), true},
+        {{"-c", "-?", "-m10"}, usage_screen("23", default_path, false), true},
+        {{"-x"}, usage_screen("23", default_path), false},
+        {{"-H"}, usage_screen("23", default_path), false},
+        {{"-"}, usage_screen("23", default_path), false},
+        {{"-d12"}, usage_screen("23", default_path), false},
+        {{"-m5", "/h"}, usage_screen("5", default_path), true},
+        {{"-m-32768", "-h"}, usage_screen("32768", default_path), true},
+        {{"-x", "-t"}, usage_screen("23", default_path), false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(c.args.back());
         RunResult r = run({c.args, {}, ""});
-        EXPECT_EQ(r.out, c.screen);
+        EXPECT_EQ(r.out, c.asked ? c.screen : "");
+        EXPECT_EQ(r.err, c.asked ? "" : c.screen);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "");
     }
+}
+
+// --help and --version are looked for before anything else: the other arguments
+// are not read (the usage screen shows the defaults) and no file is opened.
+TEST(LongOptions, HelpAndVersionBeforeAnythingElse) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const std::string default_path = program_dir() + "KALVIO.DAT";
+    const std::string version = "kalvio 0.75\n";
+    const Case cases[] = {
+        {{"--help"}, usage_screen("23", default_path)},
+        {{"--version"}, version},
+        {{"-m10", "none.dat", "--help"}, usage_screen("23", default_path)},
+        {{"-h", "none.dat", "--version"}, version},
+        {{"-x", "--version", "--help"}, version},
+        {{"none.dat", "--help", "--version"}, usage_screen("23", default_path)},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        RunResult r = run({c.args, {}, dir.path()});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    // Only the whole words count.
+    RunResult r = run({{"--helpme"}, {}, dir.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("kalvio 0.75"), std::string::npos);
 }
 
 TEST(DefaultDataPath, FromTheProgramsOwnPath) {
@@ -202,7 +253,8 @@ TEST(DefaultDataPath, TheFileBesideTheProgramIsRead) {
     EXPECT_EQ(r.status, 0) << r.out;
     std::filesystem::remove(dir.file("KALVIO.DAT"));
     r = run_program(request);
-    EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n" + dir.file("KALVIO.DAT") + open_failure);
+    EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n");
+    EXPECT_EQ(r.err, open_failure(dir.file("KALVIO.DAT")));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -230,9 +282,13 @@ TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
         RunResult in_utf8 = run({args, {"USER=TARO"}, dir.path(), "C.UTF-8"});
         EXPECT_TRUE(valid_utf8(in_utf8.out));
         EXPECT_EQ(in_utf8.out, to_utf8(in_c.out));
+        EXPECT_EQ(in_utf8.err, to_utf8(in_c.err));
         EXPECT_EQ(in_utf8.status, in_c.status);
     }
     RunResult r = run({{"none.dat"}, {}, dir.path(), "C.UTF-8"});
     EXPECT_NE(r.out.find(utf8(u8"ぽこのカルビオ Kalvio Version 0.75")), std::string::npos);
-    EXPECT_NE(r.out.find(utf8(u8"none.dat が開けないよぉ。\n")), std::string::npos);
+    EXPECT_EQ(r.err, utf8(u8"none.dat が開けないよぉ。（ファイルがありません）\n"));
+    r = run({{"-x"}, {}, dir.path(), "C.UTF-8"});
+    EXPECT_TRUE(valid_utf8(r.err));
+    EXPECT_NE(r.err.find(utf8(u8"    使い方: Kalvio [オプション] [予定データファイル]\n")), std::string::npos);
 }
