@@ -6,6 +6,7 @@
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
+#include "common/program_path_posix.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
 #include "merge/texts.h"
@@ -83,12 +84,6 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
         }
     }
     return true;
-}
-
-std::string default_data_path(const std::string& program_path) {
-    const auto cut = program_path.find_last_of("/\\");
-    const std::string dir = cut == std::string::npos ? std::string() : program_path.substr(0, cut + 1);
-    return dir + std::string(t::default_data_name);
 }
 
 std::string temp_dir_from(const EnvLookup& env) {
@@ -376,7 +371,9 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
         clean_up(run);
         return 1;
     }
-    if (run.options.data_path.empty()) run.options.data_path = default_data_path(program_path);
+    if (run.options.data_path.empty()) {
+        run.options.data_path = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
+    }
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
         complain(run, t::difference_needs);
         return fail_write(run, 0);

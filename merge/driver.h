@@ -18,9 +18,6 @@ using EnvLookup = std::function<const char*(const char*)>;
 // `options`. False when -? or -h asks for the usage screen.
 bool take_arguments(const std::vector<std::string>& args, MergeOptions& options);
 
-// The program's directory (up to its last '/' or '\') followed by KALVIO.DAT.
-std::string default_data_path(const std::string& program_path);
-
 // TEMP, else TMP, else TMPDIR (each only when not empty), else /tmp; ending with '/'.
 std::string temp_dir_from(const EnvLookup& env);
 

@@ -13,19 +13,6 @@
 
 namespace kalvio {
 
-std::string executable_path() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 namespace {
 
 // Moves all `size` bytes at `offset` with pread or pwrite, through short transfers

@@ -9,9 +9,6 @@
 
 namespace kalvio {
 
-// The running executable's path as the system reports it; empty if it can't say.
-std::string executable_path();
-
 // Reads or writes exactly `size` bytes at `offset` of an open file, past stdio's
 // buffer (one system call, no seek); false on any failure or a short read.
 bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size);

@@ -68,6 +68,5 @@ inline constexpr std::string_view entry_limit_after = "を越えています\n";
 inline constexpr std::string_view null_device = "NUL";
 inline constexpr std::string_view temp_prefix = "KVMERGE";
 inline constexpr std::string_view temp_suffix = ".$$$";
-inline constexpr std::string_view default_data_name = "KALVIO.DAT";
 
 }  // namespace kalvio::merge_texts

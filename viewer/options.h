@@ -16,9 +16,6 @@ struct ViewerRun;
 // Looks an environment variable up by its exact name; nullopt when it isn't set.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
-// The program's directory (up to its last '/' or '\') followed by "KALVIO.DAT".
-std::string default_data_path(const std::string& program_path);
-
 enum class ArgsOutcome {
     listing,        // go on with the listing
     usage,          // -? or -h: the usage screen, status 1

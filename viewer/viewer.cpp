@@ -7,6 +7,7 @@
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
+#include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
@@ -55,9 +56,20 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
                const OutputConventions& conventions) {
     ViewerRun run(out, console);
     if (conventions.err) run.err = conventions.err;
+    run.output_is_terminal = conventions.pauses;
+    run.options.page_lines = conventions.page_lines;
+    if (!conventions.colors) {
+        // As with -c, which is why -c needs no test of its own here.
+        run.options.no_color = true;
+        run.colors = no_colors;
+    }
     run.options.utf8_locale = utf8_locale;
     run.batch_days = batch_days;
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);
+    // Looked up whatever -e says: these name where the user's files are, not settings.
+    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0],
+                                              xdg_data_home ? xdg_data_home->c_str() : nullptr,
+                                              home ? home->c_str() : nullptr);
     run.cursor.time = clock;
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());

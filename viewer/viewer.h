@@ -1,6 +1,7 @@
 // One run of the viewer, from the arguments to the exit status.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -14,7 +15,10 @@ struct Console;
 
 // What main settles from where the output goes, before any argument is read.
 struct OutputConventions {
-    std::FILE* err = nullptr;  // failure messages; nullptr: the listing's stream
+    bool colors = true;            // colors_wanted: -c can still turn them off
+    bool pauses = true;            // standard output is a terminal: the pager may pause
+    std::int16_t page_lines = 22;  // the default page (page_lines_for_rows); -m<n> replaces it
+    std::FILE* err = nullptr;      // failure messages; nullptr: the listing's stream
 };
 
 // args[0] is the program's own path as main resolved it; utf8_locale tells that the

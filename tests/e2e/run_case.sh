@@ -4,11 +4,12 @@
 #   args        one argument per line (an empty file: no arguments)
 #   program     optional: kalvio (default) or kvmerge
 #   moment      optional: the local time at which the clock stands, "YYYY-MM-DD hh:mm:ss"
-#   env         optional: NAME=VALUE lines added to LC_ALL=C TZ=JST-9
+#   env         optional: NAME=VALUE lines added to LC_ALL=C TZ=JST-9 (standard output
+#               is a file, so a case that shows colours says CLICOLOR_FORCE=1)
 #   stdin       optional: bytes for standard input (else it is empty)
 #   files/      the files the run starts with, copied into a scratch working folder
 #   expected    the exact bytes of standard output
-#   stderr      optional: the exact bytes of standard error
+#   stderr      optional: the exact bytes of standard error (else it must stay empty)
 #   status      optional: the exit status (default 0)
 #   after/      optional: the files the working folder must hold afterwards, and no others
 # A file whose name ends in .u8 (in files/, after/, expected.u8 or stderr.u8) is kept in UTF-8
@@ -42,6 +43,8 @@ if [ -f "$case_dir/stderr.u8" ]; then
     iconv -f UTF-8 -t CP932 "$case_dir/stderr.u8" > "$work/expected-stderr" || exit 3
 elif [ -f "$case_dir/stderr" ]; then
     cp "$case_dir/stderr" "$work/expected-stderr"
+else
+    : > "$work/expected-stderr"
 fi
 
 program=kalvio
@@ -86,7 +89,7 @@ if ! cmp -s "$work/expected" "$work/stdout"; then
     echo "--- got (as text):"; head -c 2000 "$work/stdout" | iconv -f CP932 -t UTF-8 -c
     failed=1
 fi
-if [ -f "$work/expected-stderr" ] && ! cmp -s "$work/expected-stderr" "$work/stderr"; then
+if ! cmp -s "$work/expected-stderr" "$work/stderr"; then
     echo "standard error differs from expected; got (as text):"
     head -c 2000 "$work/stderr" | iconv -f CP932 -t UTF-8 -c
     failed=1

@@ -2,6 +2,8 @@
 // what it prints, its exit status, and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,44 @@ TEST(CommandLine, TemporaryDirectoryFromEnvironment) {
     }
 }
 
+// Without a copy beside the program, the default data file is the user's: in
+// XDG_DATA_HOME when that is absolute, else under HOME.
+TEST(CommandLine, DefaultDataFileInTheUsersDataFolder) {
+    ScratchDir home;
+    const std::string in_home = home.file(".local/share/kalvio/KALVIO.DAT");
+    const std::string in_xdg = home.file("xdg/kalvio/KALVIO.DAT");
+    struct Case { std::vector<std::string> env; std::string path; };
+    const Case cases[] = {
+        {{"HOME=" + home.path()}, in_home},
+        {{"HOME=" + home.path(), "XDG_DATA_HOME=" + home.file("xdg")}, in_xdg},
+        {{"HOME=" + home.path(), "XDG_DATA_HOME=xdg"}, in_home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        MergeBench bench;
+        std::filesystem::create_directories(std::filesystem::path(c.path).parent_path());
+        { std::ofstream(c.path, std::ios::binary) << dos(k_dat); }
+        MergeOutcome o = bench.run({"-s"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.path, "", c.path, true) + passes("four\n", ""));
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_TRUE(o.files.empty());
+        std::ifstream sorted(c.path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sorted), {}), dos("\n@kfour\n\n4\n"));
+        std::filesystem::remove(c.path);
+        // Nothing there: the failure names it, and nothing is made.
+        o = bench.run({"-s"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.path, "", c.path, true));
+        EXPECT_EQ(o.run.err, cannot_open("データ", c.path));
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+        // A copy beside the program wins.
+        bench.put("KALVIO.DAT", dos(a_dat));
+        o = bench.run({"-s"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + settings("./KALVIO.DAT", "", "./KALVIO.DAT", true) + passes("one\n", ""));
+        EXPECT_EQ(o.run.status, 0);
+    }
+}
+
 // A label line of '@' and its character alone has an empty name; so has a bare '@'.
 TEST(CommandLine, LabelNamesPrinted) {
     MergeBench bench;
@@ -193,9 +233,15 @@ TEST(CommandLine, MessagesFollowTheLocale) {
     EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
-    const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {"LC_ALL=C.UTF-8"});
-    EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
-        << missing.run.err;
+    // Also by the name of a locale that is not installed.
+    for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=xx_XX.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {locale});
+        EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
+            << missing.run.err;
+    }
+    const MergeOutcome by_lang = bench.run({"--help"}, {"LC_ALL=", "LANG=xx_XX.utf8"});
+    EXPECT_TRUE(by_lang.run.out.starts_with(utf8(u8"\n使い方: KvMerge [option]"))) << by_lang.run.out;
 }
 
 }  // namespace

@@ -59,18 +59,4 @@ TEST(InProcess, DefaultDataFileBesideTheProgram) {
               std::string::npos);
 }
 
-TEST(InProcess, DefaultDataPath) {
-    struct Case { const char* program; const char* data; };
-    const Case cases[] = {
-        {"/opt/kalvio/kvmerge", "/opt/kalvio/KALVIO.DAT"},
-        {"C:\\KALVIO\\KVMERGE.EXE", "C:\\KALVIO\\KALVIO.DAT"},
-        {"kvmerge", "KALVIO.DAT"},
-        {"", "KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.data);
-    }
-}
-
 }  // namespace

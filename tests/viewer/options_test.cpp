@@ -1,4 +1,4 @@
-// The command line, the -d date, the environment rules and the default data path.
+// The command line, the -d date and the environment rules.
 #include <gtest/gtest.h>
 
 #include "util/text.h"
@@ -225,24 +225,6 @@ TEST(DateOption, ClockChangeDaysSettledTheCalendarsWay) {
         run.cursor.time = utc_time(2024, 1, 15, c.hour + 5, c.minute, 0);  // EST
         ASSERT_EQ(read_arguments(run, {c.arg}), ArgsOutcome::listing);
         EXPECT_EQ(run.cursor.time, c.expected);
-    }
-}
-
-TEST(DefaultDataPath, CutAfterTheLastSeparator) {
-    struct Case { const char* program; const char* path; };
-    const Case cases[] = {
-        {"", "KALVIO.DAT"},
-        {"kalvio", "KALVIO.DAT"},
-        {"/usr/local/bin/kalvio", "/usr/local/bin/KALVIO.DAT"},
-        {"./kalvio", "./KALVIO.DAT"},
-        {"C:\\TOOLS\\KALVIO.EXE", "C:\\TOOLS\\KALVIO.DAT"},
-        {"a\\b/c", "a\\b/KALVIO.DAT"},
-        {"a/b\\c", "a/b\\KALVIO.DAT"},
-        {"/", "/KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.path);
     }
 }
 

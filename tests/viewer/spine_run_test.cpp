@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iconv.h>
 #include <string>
 #include <sys/stat.h>
@@ -72,11 +73,12 @@ struct Kalvio {
     std::string locale = "C";
 };
 
+// Standard output is a pipe: the colours are forced on, as a terminal would get them.
 RunResult run(const Kalvio& k) {
     RunRequest request;
     request.program = kalvio_binary();
     request.args = k.args;
-    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin"};
+    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin", "CLICOLOR_FORCE=1"};
     request.env.insert(request.env.end(), k.env.begin(), k.env.end());
     request.cwd = k.cwd;
     return run_program(request);
@@ -235,7 +237,7 @@ TEST(DefaultDataPath, FromTheProgramsOwnPath) {
         request.program = kalvio_binary();
         request.argv0 = c.argv0;
         request.args = {"-h"};
-        request.env = {"LC_ALL=C"};
+        request.env = {"LC_ALL=C", "CLICOLOR_FORCE=1"};
         RunResult r = run_program(request);
         EXPECT_EQ(r.out, usage_screen("23", c.path));
     }
@@ -256,6 +258,68 @@ TEST(DefaultDataPath, TheFileBesideTheProgramIsRead) {
     EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n");
     EXPECT_EQ(r.err, open_failure(dir.file("KALVIO.DAT")));
     EXPECT_EQ(r.status, 1);
+}
+
+// With no copy beside the program, the schedule is the user's: in XDG_DATA_HOME when
+// that is absolute, else under HOME; the usage screen names it, and -e changes nothing.
+TEST(DefaultDataPath, TheUsersDataFolder) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("bin"));
+    std::filesystem::create_symlink(kalvio_binary(), dir.file("bin/kalvio"));
+    const std::string home = dir.file("home"), xdg = dir.file("xdg");
+    const std::string in_home = home + "/.local/share/kalvio/KALVIO.DAT", in_xdg = xdg + "/kalvio/KALVIO.DAT";
+    struct Case { std::vector<std::string> env; std::string path; };
+    const Case cases[] = {
+        {{"HOME=" + home}, in_home},
+        {{"HOME=" + home, "XDG_DATA_HOME=" + xdg}, in_xdg},
+        {{"HOME=" + home, "XDG_DATA_HOME=xdg"}, in_home},
+        {{"HOME=" + home, "XDG_DATA_HOME="}, in_home},
+        {{"HOME=", "XDG_DATA_HOME=xdg"}, dir.file("bin/KALVIO.DAT")},
+        {{}, dir.file("bin/KALVIO.DAT")},
+    };
+    const std::string listed = "12/20,予定です\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const std::vector<std::string>& first : {std::vector<std::string>{}, {"-e"}}) {
+            RunRequest request;
+            request.program = dir.file("bin/kalvio");
+            request.env = {"LC_ALL=C", "TZ=JST-9"};
+            request.env.insert(request.env.end(), c.env.begin(), c.env.end());
+            request.faketime = "2026-12-20 12:00:00";
+            request.args = first;
+            request.args.insert(request.args.end(), {"-c", "-m", "-t010"});
+            RunResult r = run_program(request);
+            EXPECT_EQ(r.err, open_failure(c.path));
+            EXPECT_EQ(r.status, 1);
+
+            request.args = first;
+            request.args.push_back("-h");
+            r = run_program(request);
+            EXPECT_NE(r.out.find(" -a1 -b5 " + c.path + "\n"), std::string::npos) << r.out;
+
+            std::filesystem::create_directories(std::filesystem::path(c.path).parent_path());
+            { std::ofstream(c.path) << "@A\n" << listed; }
+            request.args = first;
+            request.args.insert(request.args.end(), {"-c", "-m", "-t010"});
+            r = run_program(request);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("予定です"), std::string::npos) << r.out;
+            std::filesystem::remove(c.path);
+        }
+    }
+    // A copy beside the program still wins over the user's.
+    std::filesystem::create_directories(std::filesystem::path(in_home).parent_path());
+    { std::ofstream(in_home) << "12/20,ホームの予定\n"; }
+    { std::ofstream(dir.file("bin/KALVIO.DAT")) << "12/20,そばの予定\n"; }
+    RunRequest request;
+    request.program = dir.file("bin/kalvio");
+    request.env = {"LC_ALL=C", "TZ=JST-9", "HOME=" + home};
+    request.faketime = "2026-12-20 12:00:00";
+    request.args = {"-c", "-m", "-t010"};
+    const RunResult r = run_program(request);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("そばの予定"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ホームの予定"), std::string::npos) << r.out;
 }
 
 namespace {
@@ -291,4 +355,30 @@ TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
     r = run({{"-x"}, {}, dir.path(), "C.UTF-8"});
     EXPECT_TRUE(valid_utf8(r.err));
     EXPECT_NE(r.err.find(utf8(u8"    使い方: Kalvio [オプション] [予定データファイル]\n")), std::string::npos);
+}
+
+// A locale that is not installed can't be set; its name still says UTF-8, and the
+// output follows the name. The first variable set and not empty decides.
+TEST(Utf8Locale, ByTheNameOfALocaleThatIsNotInstalled) {
+    struct Case { std::vector<std::string> env; bool utf8; };
+    const Case cases[] = {
+        {{"LANG=xx_XX.UTF-8"}, true},
+        {{"LANG=xx_XX.utf8"}, true},
+        {{"LC_CTYPE=xx_XX.Utf-8@modifier", "LANG=xx_XX"}, true},
+        {{"LANG=xx_XX"}, false},
+        {{"LANG=xx_XX.EUC-JP"}, false},
+        {{"LC_CTYPE=xx_XX.ISO-8859-1", "LANG=xx_XX.UTF-8"}, false},
+        {{"LANG=xx_XX.UTF-8x"}, false},
+    };
+    ScratchDir dir;
+    const RunResult in_c = run({{"-x"}, {}, dir.path(), "C"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        // LC_ALL set but empty counts as not set.
+        const RunResult r = run({{"-x"}, c.env, dir.path(), ""});
+        EXPECT_EQ(r.err, c.utf8 ? to_utf8(in_c.err) : in_c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    const RunResult all = run({{"none.dat"}, {}, dir.path(), "xx_XX.UTF-8"});
+    EXPECT_EQ(all.err, utf8(u8"none.dat が開けないよぉ。（ファイルがありません）\n"));
 }
