@@ -55,12 +55,12 @@ std::FILE* rewindable_input(std::FILE* file, bool& copied) {
     return copy;
 }
 
-bool is_option_argument(const std::string& arg) {
-    if (arg.empty()) return false;
-    if (arg[0] == '-') return true;
+bool is_option_argument(const std::string& arg, bool slash_in_value) {
+    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
+    if (arg[0] == '-' || arg.size() == 1) return true;
     struct stat info;
-    // A lone '/' stays the bare prefix it always was.
-    return arg[0] == '/' && (arg.size() == 1 || lstat(arg.c_str(), &info) != 0);
+    if (lstat(arg.c_str(), &info) == 0) return false;
+    return slash_in_value || arg.find('/', 1) == std::string::npos;
 }
 
 }  // namespace kalvio

@@ -9,6 +9,7 @@
 #include "common/program_path_posix.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
+#include "merge/text_check.h"
 #include "merge/texts.h"
 
 namespace kalvio {
@@ -61,7 +62,27 @@ void set_failure(MergeRun& run, Failure failure, int reason) {
     run.failure_reason = reason;
 }
 
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options) {
+void warn(MergeRun& run, std::string_view text) {
+    // What was said before shows first where both streams meet.
+    if (run.err != run.out) std::fflush(run.out);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
+}
+
+namespace {
+
+// A lone -o or -f sets an empty name; the file name meant for it, typed after a
+// blank, becomes a positional argument instead.
+void warn_lone_option(const std::string& arg, std::string_view word, std::string& warnings) {
+    warnings += arg;
+    warnings += t::lone_option;
+    warnings += arg;
+    warnings += word;
+    warnings += t::lone_option_end;
+}
+
+}  // namespace
+
+bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, std::string& warnings) {
     for (const std::string& arg : args) {
         if (is_option_argument(arg)) {
             char letter = arg.size() > 1 ? arg[1] : '\0';
@@ -70,8 +91,14 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
             switch (letter) {
             case '?':
             case 'h': return false;
-            case 'o': options.output_path = rest; break;
-            case 'f': options.data_path = rest; break;
+            case 'o':
+                options.output_path = rest;
+                if (rest.empty()) warn_lone_option(arg, t::lone_output_word, warnings);
+                break;
+            case 'f':
+                options.data_path = rest;
+                if (rest.empty()) warn_lone_option(arg, t::lone_data_word, warnings);
+                break;
             case 'd': options.difference = true; [[fallthrough]];
             case 's': options.sort_all = true; break;
             default: break;  // an unknown letter is passed over
@@ -81,6 +108,10 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
             options.addition_path = arg;
         } else if (options.addition_path.empty()) {
             options.addition_path = arg;
+        } else {
+            warnings += t::unused_file;
+            warnings += arg;
+            warnings += '\n';
         }
     }
     return true;
@@ -125,10 +156,7 @@ void clean_up(MergeRun& run) {
 }
 
 // Failure messages, after whatever the run has said so far.
-void complain(MergeRun& run, std::string_view text) {
-    if (run.err != run.out) std::fflush(run.out);
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
-}
+void complain(MergeRun& run, std::string_view text) { warn(run, text); }
 
 // The end of a failure message: the reason, when a system call failed, and the line end.
 void complain_reason(MergeRun& run, int reason) {
@@ -301,6 +329,32 @@ int build_staging(MergeRun& run) {
     return 0;
 }
 
+enum class InputCheck { text, refused, failed };
+
+// Names each of the data and addition files that holds a NUL byte; `failed`, with
+// run.failure set, when one can't be read.
+InputCheck check_inputs_are_text(MergeRun& run) {
+    InputCheck result = InputCheck::text;
+    for (int slot = 0; slot < 2; ++slot) {
+        const TextSlot& s = run.file_slots[slot];
+        if (s.empty_input) continue;
+        switch (check_text(s.file)) {
+        case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
+        case TextCheck::holds_nul: {
+            std::string message(t::not_text);
+            message += slot == 0 ? run.options.data_path : run.options.addition_path;
+            message += '\n';
+            warn(run, message);
+            result = InputCheck::refused;
+            break;
+        }
+        case TextCheck::text:
+        case TextCheck::not_seekable: break;
+        }
+    }
+    return result;
+}
+
 // The data and addition files must share one encoding; false (message printed,
 // run.failure set when a file could not be read) when they don't.
 bool check_encodings(MergeRun& run) {
@@ -365,7 +419,10 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     }
     say(run, t::banner);
     say(run, t::credit);
-    if (args.empty() || !take_arguments(args, run.options)) {
+    std::string warnings;
+    const bool taken = !args.empty() && take_arguments(args, run.options, warnings);
+    warn(run, warnings);
+    if (!taken) {
         // Asked for (no arguments, -? or -h): no error.
         say_usage(run.out);
         clean_up(run);
@@ -387,6 +444,11 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 
+    switch (check_inputs_are_text(run)) {
+    case InputCheck::failed: return fail(run);
+    case InputCheck::refused: print_merge_usage(run); return 1;
+    case InputCheck::text: break;
+    }
     if (!check_encodings(run)) return fail(run);
 
     run.temp_dir = temp_dir_from(env);

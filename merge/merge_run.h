@@ -44,7 +44,7 @@ struct MergeRun {
     bool utf8 = false;           // the files are UTF-8: the sort key finds UTF-8 weekday names
     bool data_marked = false;    // the data file begins with the UTF-8 mark, so the output does
     std::FILE* out = stdout;     // messages
-    std::FILE* err = stdout;     // failure messages
+    std::FILE* err = stdout;     // failure messages and warnings
 
     // 0 data file / data_copy / staging_file, 1 addition file / addition_copy,
     // 2 the file being written, 3 entry_store_file.
@@ -96,6 +96,9 @@ bool rewind_slot(MergeRun& run, int slot);
 
 // Writes a message to run.out.
 void say(MergeRun& run, std::string_view text);
+
+// Writes a warning to run.err, after whatever run.out holds so far.
+void warn(MergeRun& run, std::string_view text);
 
 // The run stops for `failure`; `reason` is the errno of the failed system call.
 void set_failure(MergeRun& run, Failure failure, int reason);

@@ -65,6 +65,20 @@ inline constexpr std::string_view cp932_file_label = " シフトJIS : ";
 inline constexpr std::string_view entry_limit_before = "1つのラベルのデータ数が";
 inline constexpr std::string_view entry_limit_after = "を越えています\n";
 
+// Warnings where the command line quietly does something else than it may seem to.
+// A lone -o or -f: the option as typed, this text, the option again and its word,
+// then the end.
+inline constexpr std::string_view lone_option = " にファイル名が続いていません（";
+inline constexpr std::string_view lone_output_word = "出力ファイル";
+inline constexpr std::string_view lone_data_word = "データファイル";
+inline constexpr std::string_view lone_option_end = " のように続けて書きます）\n";
+// "3つ目のファイル名は使いません:%s\n" with the argument passed over.
+inline constexpr std::string_view unused_file = "3つ目のファイル名は使いません:";
+// "削除する予定が見つかりません:%s\n" with the whole deletion line.
+inline constexpr std::string_view unmatched_deletion = "削除する予定が見つかりません:";
+// "テキストファイルではありません:%s\n" with the name of a file holding a NUL byte.
+inline constexpr std::string_view not_text = "テキストファイルではありません:";
+
 inline constexpr std::string_view null_device = "NUL";
 inline constexpr std::string_view temp_prefix = "KVMERGE";
 inline constexpr std::string_view temp_suffix = ".$$$";

@@ -116,6 +116,22 @@ OptionHandler find_option(char letter) {
     return nullptr;
 }
 
+// The date option written with the slash prefix, /d12/24: nothing but blanks, signs
+// and digits around one '/' after the letter. It holds a second '/' and still is no path.
+bool is_slash_date(const std::string& arg) {
+    if (arg.size() < 3 || arg[0] != '/' || (arg[1] != 'd' && arg[1] != 'D')) return false;
+    int slashes = 0;
+    for (std::size_t i = 2; i < arg.size(); ++i) {
+        const char c = arg[i];
+        if (c == '/') {
+            ++slashes;
+        } else if (c != ' ' && c != '+' && c != '-' && (c < '0' || c > '9')) {
+            return false;
+        }
+    }
+    return slashes == 1;
+}
+
 // '-h' is known in lower case only: "-H" is an unknown option.
 bool asks_for_usage(char letter) { return letter == '?' || letter == 'h'; }
 
@@ -140,7 +156,7 @@ void write_line(std::FILE* to, const std::string& line) {
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args) {
     bool args_taken = false;
     for (const std::string& arg : args) {
-        if (!is_option_argument(arg)) {
+        if (!is_option_argument(arg, is_slash_date(arg))) {
             run.options.data_path = arg;
             args_taken = true;
             continue;

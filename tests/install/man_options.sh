@@ -43,7 +43,7 @@ check_variables() {  # NAME VARIABLE...
 }
 
 check kalvio "$kalvio"
-check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR TZ LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
+check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR NO_COLOR CLICOLOR_FORCE TZ LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
 if [ -n "$kvmerge" ]; then
     check kvmerge "$kvmerge"
     check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME

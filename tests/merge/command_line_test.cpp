@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,14 @@ struct CommandCase {
     std::string out;  // after the banner and credit line
     int status;
     FileMap changed;  // files written or made; all others must stay as they were
-    std::string err = {};
+    std::string err = {};  // standard error
 };
+
+std::string lone(const std::string& option, const std::string& word) {
+    return option + " にファイル名が続いていません（" + option + word + " のように続けて書きます）\n";
+}
+
+std::string unused(const std::string& name) { return "3つ目のファイル名は使いません:" + name + "\n"; }
 
 const CommandCase command_cases[] = {
     {{}, merge_usage, 1, {}},
@@ -63,7 +70,10 @@ const CommandCase command_cases[] = {
     {{"/H"}, merge_usage, 1, {}},
     {{"A.DAT", "B.DAT", "C.DAT"},
      settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
-     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, unused("C.DAT")},
+    {{"-fA.DAT", "B.DAT", "C.DAT", "KALVIO.DAT"},
+     settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, unused("C.DAT") + unused("KALVIO.DAT")},
     {{"A.DAT", "-fB.DAT"},
      settings("B.DAT", "A.DAT", "B.DAT") + passes("", "one\n"), 0,
      {{"B.DAT", "\n@btwo\n\n1\n\n@aone\n\n2\n"}}},
@@ -73,7 +83,16 @@ const CommandCase command_cases[] = {
     // A lone -o names no file: the next two arguments are data and addition files.
     {{"-o", "C.DAT", "B.DAT"},
      settings("C.DAT", "B.DAT", "C.DAT") + passes("", "two\n"), 0,
-     {{"C.DAT", "\n@cthree\n\n3\n\n@btwo\n\n1\n"}}},
+     {{"C.DAT", "\n@cthree\n\n3\n\n@btwo\n\n1\n"}}, lone("-o", "出力ファイル")},
+    {{"-O", "C.DAT", "A.DAT", "B.DAT"},
+     settings("C.DAT", "A.DAT", "C.DAT") + passes("", "one\n"), 0,
+     {{"C.DAT", "\n@cthree\n\n3\n\n@aone\n\n2\n"}}, lone("-O", "出力ファイル") + unused("B.DAT")},
+    {{"/F", "A.DAT", "B.DAT"},
+     settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, lone("/F", "データファイル")},
+    // The warnings of the arguments before -h still come; nothing after it is looked at.
+    {{"-f", "-h", "-o"}, merge_usage, 1, {}, lone("-f", "データファイル")},
+    {{"-d", "-o", "OUT.DAT", "B.DAT"}, "", 1, {}, lone("-o", "出力ファイル") + difference_needs},
     {{"-x", "-oOUT.DAT", "A.DAT", "B.DAT"},
      settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
      {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
@@ -227,11 +246,13 @@ namespace {
 // In a UTF-8 locale the messages are converted on their way out; the files never are.
 TEST(CommandLine, MessagesFollowTheLocale) {
     MergeBench bench;
-    bench.put("A.DAT", dos("@aあ\n2\n"));
-    const MergeOutcome o = bench.run({"-s", "-fA.DAT"}, {"LC_ALL=C.UTF-8"});
+    bench.put("A.DAT", dos("@aあ\n2\n-3\n"));
+    const MergeOutcome o = bench.run({"-s", "-fA.DAT", "-o"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(o.run.status, 0);
     EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
+    EXPECT_EQ(o.run.err, utf8(u8"-o にファイル名が続いていません（-o出力ファイル のように続けて書きます）\n"
+                              u8"削除する予定が見つかりません:-3\n"));
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
     // Also by the name of a locale that is not installed.
     for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=xx_XX.UTF-8"}) {
@@ -247,6 +268,142 @@ TEST(CommandLine, MessagesFollowTheLocale) {
 }  // namespace
 
 namespace {
+
+// A path from the root that names nothing is a file that can't be opened, never an
+// option: it holds a further '/'. Options written with '/' stay options.
+TEST(CommandLine, MistypedAbsolutePathsCantBeOpened) {
+    MergeBench bench;
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+    for (const auto& [name, bytes] : before) bench.put(name, bytes);
+    const std::string base = std::filesystem::path(bench.work()).parent_path().filename().string();
+    const std::string missing_file = bench.file("no-such.dat");
+    const std::string missing_folder = bench.file("no-such-folder/B.DAT");
+    const std::string in_tmp = "/tmp/" + base + "-gone/add.dat";
+    const std::string in_home = "/home/" + base + "-nobody/KALVIO.DAT";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"A.DAT", missing_file}, settings("A.DAT", missing_file, "A.DAT"), cannot_open("追加", missing_file)},
+        {{missing_folder, "B.DAT"}, settings(missing_folder, "B.DAT", missing_folder),
+         cannot_open("データ", missing_folder)},
+        {{"/dev/no-such-file", "B.DAT"}, settings("/dev/no-such-file", "B.DAT", "/dev/no-such-file"),
+         cannot_open("データ", "/dev/no-such-file")},
+        // Once taken as an option, the data file named before it became the addition
+        // file of the default one.
+        {{"A.DAT", in_tmp}, settings("A.DAT", in_tmp, "A.DAT"), cannot_open("追加", in_tmp)},
+        {{"-s", in_home}, settings("./KALVIO.DAT", in_home, "./KALVIO.DAT", true), cannot_open("追加", in_home)},
+        {{"A.DAT", "/d12/24"}, settings("A.DAT", "/d12/24", "A.DAT"), cannot_open("追加", "/d12/24")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const auto& a : c.args) ASSERT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+        for (const auto& a : c.args) EXPECT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
+    }
+}
+
+TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+        FileMap changed;
+        std::string err = {};
+    };
+    MergeBench bench;
+    const std::string a = bench.file("A.DAT");
+    const Case cases[] = {
+        {{"/?"}, merge_usage, 1, {}},
+        {{"/m30", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+         {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/oOUT.DAT", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
+         {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/S", "A.DAT"}, settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
+         {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
+        {{a, "/dev/null"}, settings(a, "/dev/null", a) + passes("", ""), 0, {{"A.DAT", "\n@aone\n\n2\n"}}},
+        {{a, "/tmp"}, settings(a, "/tmp", a), 1, {}, cannot_open("追加", "/tmp", "（フォルダです）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        for (const auto& [name, bytes] : bench.files()) {
+            if (!before.count(name)) std::filesystem::remove(bench.file(name));
+        }
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_EQ(o.run.status, c.status);
+        FileMap expected = before;
+        for (const auto& [name, text] : c.changed) expected[name] = dos(text);
+        EXPECT_EQ(o.files, expected);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A data or addition file holding a NUL byte is no schedule: refused before
+// anything is made or written, whatever the mode.
+TEST(CommandLine, FilesThatAreNoTextAreRefused) {
+    const std::string not_text = "テキストファイルではありません:";
+    const std::string nul_last = dos("@aone\n2\n") + std::string("3/3,x\0y\r\n", 10);
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"D.DAT", dos(b_dat)}, {"N.DAT", nul_last},
+                            {"M.DAT", nul_last}, {"KALVIO.DAT", dos(k_dat)}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"D.DAT", "/bin/ls"}, settings("D.DAT", "/bin/ls", "D.DAT"), not_text + "/bin/ls\n"},
+        {{"-oOUT.DAT", "/bin/ls", "A.DAT"}, settings("/bin/ls", "A.DAT", "OUT.DAT"), not_text + "/bin/ls\n"},
+        {{"N.DAT", "A.DAT"}, settings("N.DAT", "A.DAT", "N.DAT"), not_text + "N.DAT\n"},
+        {{"D.DAT", "N.DAT"}, settings("D.DAT", "N.DAT", "D.DAT"), not_text + "N.DAT\n"},
+        {{"-s", "-fN.DAT"}, settings("N.DAT", "", "N.DAT", true), not_text + "N.DAT\n"},
+        {{"-d", "-oOUT.DAT", "D.DAT", "N.DAT"}, settings("D.DAT", "N.DAT", "OUT.DAT", true, true),
+         not_text + "N.DAT\n"},
+        {{"M.DAT", "N.DAT"}, settings("M.DAT", "N.DAT", "M.DAT"), not_text + "M.DAT\n" + not_text + "N.DAT\n"},
+    };
+    const std::string ls_before = read_whole("/bin/ls");
+    ASSERT_NE(ls_before.find('\0'), std::string::npos);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        MergeBench bench;
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.settings);
+        EXPECT_EQ(o.run.err, c.err + merge_usage);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+    EXPECT_TRUE(read_whole("/bin/ls") == ls_before);
+}
+
+// The file ends at a 1Ah byte: a NUL after it is no part of the text.
+TEST(CommandLine, NulAfterTheEndMarkIsNoText) {
+    MergeBench bench;
+    bench.put("D.DAT", dos(a_dat));
+    bench.put("A.DAT", dos("@aone\n1\n") + std::string("\x1a\0junk", 6));
+    const MergeOutcome o = bench.run({"D.DAT", "A.DAT"});
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "A.DAT", "D.DAT") + passes("one\n", ""));
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(bench.get("D.DAT"), dos("\n@aone\n\n1\n2\n"));
+}
 
 // Files named from the root: an existing path beginning with '/' is no option.
 TEST(CommandLine, AbsolutePathsNameFiles) {

@@ -28,7 +28,7 @@ Captured run_in_process(const std::vector<std::string>& args, const std::map<std
     const int status = run_merge(args, "/opt/kalvio/kvmerge", [&env](const char* name) -> const char* {
         const auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
-    }, out);
+    }, out, out);
     std::fclose(out);
     Captured c{status, std::string(bytes, size)};
     std::free(bytes);

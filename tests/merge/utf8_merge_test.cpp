@@ -75,8 +75,9 @@ TEST(Utf8Merge, ResultIsTheUtf8TwinOfTheCp932Result) {
             const MergeOutcome got = bench.run(c.args);
             EXPECT_EQ(got.run.status, 0) << got.run.out;
             EXPECT_EQ(written(bench, c.args), f.result_mark + twin);
-            // The screen shows the same messages, label names included.
+            // The screen shows the same messages, label names and deletion lines included.
             EXPECT_EQ(got.run.out, want.run.out);
+            EXPECT_EQ(got.run.err, want.run.err);
             EXPECT_TRUE(got.temp_left.empty());
         }
     }

@@ -84,9 +84,12 @@ const ArgsCase args_cases[] = {
     {{"a.dat", "b.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "b.dat"; }},
     {{"a.dat", "-x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "a.dat"; }},
     {{""}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = ""; }},
-    // '/' opens an option as '-' does, so an absolute path is read as one.
-    {{"/tmp/x.dat"}, ArgsOutcome::listing,
+    // '/' opens an option as '-' does, unless a further '/' makes the argument a
+    // path, missing or not; /d with a date is still the date option.
+    {{"/t103"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = 1; o.show_modes[1] = 0; o.show_modes[2] = 3; }},
+    {{"/tmp/x.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/tmp/x.dat"; }},
+    {{"/d12/24x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/d12/24x"; }},
     {{"-x"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-H"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-"}, ArgsOutcome::nothing_taken, unchanged},
