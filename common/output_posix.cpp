@@ -1,22 +1,43 @@
 #include "common/output_posix.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 #include "common/sjis.h"
 
 namespace kalvio {
 
+bool names_utf8_codeset(std::string_view locale_name) {
+    const auto dot = locale_name.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = locale_name.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));  // a modifier such as @euro follows it
+    std::string lower(codeset);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "utf-8" || lower == "utf8";
+}
+
 bool locale_wants_utf8() {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    }
+    // The locale the environment names is not installed; its name still tells
+    // what the terminal shows. The variables count in the C library's own order.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return names_utf8_codeset(value);
+    }
+    return false;
 }
 
 namespace {
@@ -140,7 +161,14 @@ struct Utf8Cookie {
 ssize_t cookie_write(void* cookie, const char* data, std::size_t size) {
     auto* c = static_cast<Utf8Cookie*>(cookie);
     c->buffer.clear();
-    c->converter.convert(std::string_view(data, size), c->buffer);
+    // Nothing may be thrown through stdio: a conversion without room is a failed write.
+    try {
+        c->converter.convert(std::string_view(data, size), c->buffer);
+    } catch (const std::bad_alloc&) {
+        std::string().swap(c->buffer);
+        errno = ENOMEM;
+        return -1;
+    }
     if (!c->buffer.empty() &&
         std::fwrite(c->buffer.data(), 1, c->buffer.size(), c->target) != c->buffer.size()) {
         return -1;
@@ -152,7 +180,11 @@ ssize_t cookie_write(void* cookie, const char* data, std::size_t size) {
 int cookie_close(void* cookie) {
     std::unique_ptr<Utf8Cookie> c(static_cast<Utf8Cookie*>(cookie));
     c->buffer.clear();
-    c->converter.finish(c->buffer);
+    try {
+        c->converter.finish(c->buffer);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     int result = 0;
     if (!c->buffer.empty() &&
         std::fwrite(c->buffer.data(), 1, c->buffer.size(), c->target) != c->buffer.size()) {

@@ -1,5 +1,6 @@
 #include "merge/encoding.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "common/encoding.h"
@@ -17,7 +18,7 @@ bool examine(MergeRun& run, int slot, TextKind& kind, bool& marked) {
     if (s.empty_input) return true;
     TextKindScan scan;
     switch (scan_file(s.file, scan)) {
-    case ScanOutcome::read_error: run.failure = Failure::read; return false;
+    case ScanOutcome::read_error: set_failure(run, Failure::read, errno); return false;
     case ScanOutcome::not_seekable: return true;
     case ScanOutcome::done: break;
     }

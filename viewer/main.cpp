@@ -9,10 +9,12 @@
 
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
+#include "common/start_posix.h"
 #include "viewer/console_posix.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
+    kalvio::prepare_process();
     std::vector<std::string> args;
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -26,12 +28,22 @@ int main(int argc, char** argv) {
     const bool utf8 = kalvio::locale_wants_utf8();
     std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;
     if (!out) out = stdout;
+    // The terminal's conventions, whatever -e says.
+    kalvio::OutputConventions conventions;
+    conventions.pauses = kalvio::stdout_is_terminal();
+    conventions.colors = kalvio::colors_wanted(std::getenv("NO_COLOR"), std::getenv("CLICOLOR_FORCE"),
+                                               conventions.pauses);
+    conventions.page_lines = kalvio::page_lines_for_rows(kalvio::terminal_rows());
+    conventions.err = utf8 ? kalvio::open_utf8_stream(stderr) : stderr;
+    if (!conventions.err) conventions.err = stderr;
+    if (conventions.err != stderr) std::setvbuf(conventions.err, nullptr, _IONBF, 0);
     int status;
     {
         kalvio::PosixConsole console(utf8);
-        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8);
+        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8, true, conventions);
     }
     if (out != stdout) std::fclose(out);
     std::fflush(stdout);
+    if (conventions.err != stderr) std::fclose(conventions.err);
     return status;
 }

@@ -9,17 +9,12 @@
 #include "common/encoding.h"
 #include "common/input_posix.h"
 #include "common/sjis.h"
+#include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {
-
-std::string default_data_path(const std::string& program_path) {
-    const auto cut = program_path.find_last_of("/\\");
-    std::string path = cut == std::string::npos ? std::string() : program_path.substr(0, cut + 1);
-    return path + "KALVIO.DAT";
-}
 
 namespace {
 
@@ -55,9 +50,8 @@ bool take_date(ViewerRun& run, const char* rest) {
     if (!localtime_r(&run.cursor.time, &tm)) return true;
     tm.tm_mon = atoi16(run.token_buf.c_str()) - 1;
     tm.tm_mday = atoi16(day_text);
-    tm.tm_isdst = -1;  // mktime decides, so the wall-clock time stays as it was
-    const std::time_t moved = std::mktime(&tm);
-    if (moved != static_cast<std::time_t>(-1)) run.cursor.time = moved;
+    // The wall-clock time stays as it was, also across a clock change.
+    if (const auto moved = wall_clock_moment(tm)) run.cursor.time = *moved;
     return true;
 }
 
@@ -122,6 +116,22 @@ OptionHandler find_option(char letter) {
     return nullptr;
 }
 
+// The date option written with the slash prefix, /d12/24: nothing but blanks, signs
+// and digits around one '/' after the letter. It holds a second '/' and still is no path.
+bool is_slash_date(const std::string& arg) {
+    if (arg.size() < 3 || arg[0] != '/' || (arg[1] != 'd' && arg[1] != 'D')) return false;
+    int slashes = 0;
+    for (std::size_t i = 2; i < arg.size(); ++i) {
+        const char c = arg[i];
+        if (c == '/') {
+            ++slashes;
+        } else if (c != ' ' && c != '+' && c != '-' && (c < '0' || c > '9')) {
+            return false;
+        }
+    }
+    return slashes == 1;
+}
+
 // '-h' is known in lower case only: "-H" is an unknown option.
 bool asks_for_usage(char letter) { return letter == '?' || letter == 'h'; }
 
@@ -136,9 +146,9 @@ constexpr std::size_t title_width = 73;
 // itself is taken as the first of two.
 std::size_t char_size(char c) { return is_single_byte(static_cast<unsigned char>(c)) ? 1 : 2; }
 
-void write_line(ViewerRun& run, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), run.out);
-    std::fputc('\n', run.out);
+void write_line(std::FILE* to, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fputc('\n', to);
 }
 
 }  // namespace
@@ -146,7 +156,7 @@ void write_line(ViewerRun& run, const std::string& line) {
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args) {
     bool args_taken = false;
     for (const std::string& arg : args) {
-        if (!is_option_argument(arg)) {
+        if (!is_option_argument(arg, is_slash_date(arg))) {
             run.options.data_path = arg;
             args_taken = true;
             continue;
@@ -158,7 +168,7 @@ ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args)
             if (handler(run, arg.c_str() + 2)) args_taken = true;
         }
     }
-    return !args.empty() && !args_taken ? ArgsOutcome::usage : ArgsOutcome::listing;
+    return !args.empty() && !args_taken ? ArgsOutcome::nothing_taken : ArgsOutcome::listing;
 }
 
 std::string cut_status_word(std::string_view value) {
@@ -219,21 +229,21 @@ void print_title_line(ViewerRun& run) {
     print_line(run);
 }
 
-void print_usage(ViewerRun& run) {
+void print_usage(ViewerRun& run, std::FILE* to) {
     std::string line(run.colors.text[0]);
     line += texts::banner;
     line += run.colors.reset;
-    write_line(run, line);
-    write_line(run, std::string(texts::credit));
-    for (std::string_view text : texts::usage_lines) write_line(run, std::string(text));
-    // The page size is a 16-bit number, shown as such.
-    const int page_size = static_cast<std::int16_t>(run.options.page_lines + 1);
+    write_line(to, line);
+    write_line(to, std::string(texts::credit));
+    for (std::string_view text : texts::usage_lines) write_line(to, std::string(text));
+    // The 16-bit field plus one in int arithmetic: after -m-32768 it shows 32768.
+    const int page_size = run.options.page_lines + 1;
     line = texts::usage_default_prefix;
     line += std::to_string(page_size);
     line += texts::usage_default_middle;
     line += run.options.data_path;
-    write_line(run, line);
-    write_line(run, std::string());
+    write_line(to, line);
+    write_line(to, std::string());
 }
 
 }  // namespace kalvio

@@ -3,12 +3,20 @@
 // and status, and nothing in TEMP or beside the data file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -77,8 +85,9 @@ private:
     bool mounted_ = false;
 };
 
-// Starts the program with its standard output on `out_fd` (default /dev/null).
-pid_t spawn(const RunRequest& r, int out_fd = -1) {
+// Starts the program with its standard output on `out_fd` and its standard error
+// on `err_fd` (default /dev/null).
+pid_t spawn(const RunRequest& r, int out_fd = -1, int err_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         // run_program leaves this process ignoring SIGPIPE, and an ignored signal
@@ -87,7 +96,7 @@ pid_t spawn(const RunRequest& r, int out_fd = -1) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
         dup2(out_fd >= 0 ? out_fd : null_fd, 1);
-        dup2(null_fd, 2);
+        dup2(err_fd >= 0 ? err_fd : null_fd, 2);
         if (chdir(r.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
         argv.push_back(const_cast<char*>(r.program.c_str()));
@@ -142,6 +151,14 @@ void expect_old_or_new(const MergeBench& bench) {
     EXPECT_TRUE(now == large().data || now == reference().merged) << "data file damaged, " << now.size() << " bytes";
 }
 
+// Whether a temporary folder of a run holds the file `name`.
+bool temp_holds(const MergeBench& bench, const std::string& name) {
+    for (const auto& [dir, kind] : files_in(bench.temp())) {
+        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
+    }
+    return false;
+}
+
 // Interrupts large merges at points spread over a whole run, from the start
 // (before the handlers are in place) to past the end.
 template <class Check>
@@ -176,6 +193,37 @@ TEST(Interruption, SignalsLeaveNothingBehind) {
 
 TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
     interrupt_at_many_points(SIGKILL, [](const MergeBench&) {});
+}
+
+// Every signal that would end the program and can be caught, sent while the label
+// passes run: the run cleans up and then ends by that very signal.
+TEST(Interruption, EveryEndingSignalCleansUpFirst) {
+    static const LargePair slow = large_pair(48, 3000);  // long enough a run to meet it for sure
+    // SIGQUIT and SIGXCPU would write a core file beside the data.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                    SIGXCPU}) {
+        SCOPED_TRACE(strsignal(sig));
+        MergeBench bench;
+        bench.put("D.DAT", slow.data);
+        bench.put("A.DAT", slow.addition);
+        const pid_t pid = spawn(bench.request(merge_args));
+        int status = 0;
+        bool ended = false;
+        while (!temp_holds(bench, "KVMERGE3.$$$") && !ended) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            usleep(200);
+        }
+        if (!ended) {
+            kill(pid, sig);
+            status = wait_for(pid);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_EQ(bench.get("D.DAT"), slow.data);
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), 2u);
+    }
 }
 
 // Output to a reader that has gone: the broken pipe ends the run like any other
@@ -214,6 +262,138 @@ TEST(Interruption, TwoRunsAtOnceShareTemp) {
     EXPECT_TRUE(files_in(first.temp()).empty());
 }
 
+// Everything written to the read end of a pipe until its writers are gone.
+std::string drain(int fd) {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return got;
+}
+
+// A TEMP that another user may write and that has no sticky bit: they may rename
+// the run's private folder at any moment and put a look-alike of their own in its
+// place, holding a planted data copy and links to a file they want written. The
+// attacker here is this test, so no second user is needed: it watches TEMP, and at
+// a chosen step of a large merge (the folder made, then each open of a temporary
+// file in it) moves the folder away and renames its look-alike, made ready
+// beforehand, into its place. Whenever that happens, the data file is merged
+// right or left as it was, nothing outside the private folder is touched, and a
+// run that notices the swap says so.
+TEST(SharedTemp, PrivateFolderSwappedAtEachStep) {
+    const FileMap planted = {{"KVMERGE0.$$$", dos("@X\n1/1,植えられた予定\n")},
+                             {"KVMERGE1.$$$", "<link>"},
+                             {"KVMERGE2.$$$", "<link>"},
+                             {"KVMERGE3.$$$", "<link>"}};
+    const std::string victim_text = "誰も書いてはいけないファイル\n";
+    constexpr int steps = 7;  // opens of temporary files in a whole run
+    int swapped_runs = 0;
+    for (const bool as_link : {false, true}) {
+        for (int step = 0; step <= steps; ++step) {
+            SCOPED_TRACE(std::string(as_link ? "a link to a folder" : "a folder") + " put in at step " +
+                         std::to_string(step));
+            MergeBench bench;
+            bench.put("D.DAT", large().data);
+            bench.put("A.DAT", large().addition);
+            ASSERT_EQ(chmod(bench.temp().c_str(), 0777), 0);
+            const std::string attacker = std::filesystem::path(bench.temp()).parent_path() / "attacker";
+            std::filesystem::create_directory(attacker);
+            const std::string victim = attacker + "/victim";
+            { std::ofstream(victim, std::ios::binary) << victim_text; }
+            const std::string look_alike = attacker + (as_link ? "/folder" : "/ready");
+            std::filesystem::create_directory(look_alike);
+            chmod(look_alike.c_str(), 0777);
+            { std::ofstream(look_alike + "/KVMERGE0.$$$", std::ios::binary) << planted.at("KVMERGE0.$$$"); }
+            for (const char* name : {"KVMERGE1.$$$", "KVMERGE2.$$$", "KVMERGE3.$$$"}) {
+                std::filesystem::create_symlink(victim, look_alike + "/" + name);
+            }
+            if (as_link) std::filesystem::create_directory_symlink(look_alike, attacker + "/ready");
+
+            const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, bench.temp().c_str(), IN_CREATE), 0);
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            const pid_t pid = spawn(bench.request(merge_args), out[1], out[1]);
+            close(out[1]);
+
+            std::string private_dir;
+            std::set<std::string> opened;  // the run's temporary files opened so far, with their access
+            bool swapped = false;
+            int status = 0;
+            auto swap = [&] {
+                swapped = rename(private_dir.c_str(), (attacker + "/stolen").c_str()) == 0 &&
+                          rename((attacker + "/ready").c_str(), private_dir.c_str()) == 0;
+            };
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+            while (waitpid(pid, &status, WNOHANG) != pid) {
+                if (swapped) {
+                    usleep(1000);
+                    continue;
+                }
+                // The folder's making, as a watcher on TEMP sees it at once.
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n && private_dir.empty();) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    if ((e->mask & IN_ISDIR) && e->len) private_dir = bench.temp() + "/" + e->name;
+                }
+                if (private_dir.empty()) continue;
+                if (step == 0) {
+                    swap();
+                    continue;
+                }
+                // Each open of a temporary file, from the run's descriptors.
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+                    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+                    const auto cut = target.rfind("/KVMERGE");
+                    if (ec || cut == std::string::npos) continue;
+                    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + fd.path().filename().string());
+                    std::string word, flags;
+                    while (info >> word && word != "flags:") {}
+                    info >> flags;
+                    if (flags.empty()) continue;
+                    opened.insert(target.substr(cut) + " " + flags.back());  // the last octal digit: O_ACCMODE
+                }
+                if (static_cast<int>(opened.size()) >= step) swap();
+            }
+            close(watch);
+            const std::string shown = drain(out[0]);
+            if (swapped) ++swapped_runs;
+
+            const std::string now = bench.get("D.DAT");
+            const bool merged = WIFEXITED(status) && WEXITSTATUS(status) == 0 && now == reference().merged;
+            const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == 1 && now == large().data &&
+                                 shown.find("テンポラリファイルが開けません:" + bench.temp() + "/") != std::string::npos &&
+                                 shown.find("（フォルダが置き換えられました）\n") != std::string::npos;
+            EXPECT_TRUE(merged || refused) << "status " << status << "\n" << shown;
+            if (!swapped) {
+                EXPECT_TRUE(merged);
+            }
+            EXPECT_EQ(bench.get("A.DAT"), large().addition);
+            if (swapped) {
+                std::error_code ec;
+                EXPECT_TRUE(std::filesystem::exists(private_dir, ec)) << "the look-alike was removed";
+                if (std::filesystem::exists(private_dir, ec)) {
+                    EXPECT_EQ(files_in(private_dir), planted);
+                }
+                // The run's own folder, wherever it was moved, is gone or left empty.
+                EXPECT_TRUE(!std::filesystem::exists(attacker + "/stolen") ||
+                            files_in(attacker + "/stolen").empty());
+                EXPECT_EQ(files_in(bench.temp()).size(), 1u);
+            } else {
+                EXPECT_TRUE(files_in(bench.temp()).empty());
+            }
+            std::ifstream v(victim, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), victim_text);
+        }
+    }
+    // The swaps must have met runs still at work, or nothing was tried.
+    EXPECT_GE(swapped_runs, steps);
+}
+
 // Runs kvmerge as an unprivileged user when the tests run as root, so that file
 // permissions hold for it.
 MergeOutcome run_unprivileged(const MergeBench& bench, const std::vector<std::string>& args) {
@@ -250,13 +430,6 @@ char process_state(pid_t pid) {
     std::getline(f, line);
     const auto close = line.rfind(')');
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
-bool temp_holds(const MergeBench& bench, const std::string& name) {
-    for (const auto& [dir, kind] : files_in(bench.temp())) {
-        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
-    }
-    return false;
 }
 
 // A signal that cuts short a system call the run waits in (opening a pipe that
@@ -322,14 +495,148 @@ TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
     }
 }
 
+// The order of keys that makes the label sort compare about n*n/4 times: McIlroy's
+// adversary, played against the sort's own procedure (the middle position as pivot,
+// the smaller part nested). Entry x gets rank ranks[x]; ranks equal to n are ties.
+std::vector<int> slow_sort_ranks(int n) {
+    const int gas = n;
+    std::vector<int> rank(static_cast<std::size_t>(n), gas), order(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k;
+    int solid = 0, candidate = -1;
+    auto compare = [&](int x, int y) {
+        int& rx = rank[static_cast<std::size_t>(x)];
+        int& ry = rank[static_cast<std::size_t>(y)];
+        if (rx == gas && ry == gas) (x == candidate ? rx : ry) = solid++;
+        if (rx == gas) {
+            candidate = x;
+        } else if (ry == gas) {
+            candidate = y;
+        }
+        return rx - ry;
+    };
+    auto at = [&](int k) { return order[static_cast<std::size_t>(k)]; };
+    std::function<void(int, int)> sort = [&](int lo, int hi) {
+        do {
+            const int pivot = at((lo + hi) / 2);
+            int i = lo, j = hi;
+            for (;;) {
+                while (compare(at(i), pivot) < 0) ++i;
+                while (compare(at(j), pivot) > 0) --j;
+                if (j < i) break;
+                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+                if (j < i) break;
+            }
+            if (j - lo < hi - i) {
+                if (lo < j) sort(lo, j);
+                lo = i;
+            } else {
+                if (i < hi) sort(i, hi);
+                hi = j;
+            }
+        } while (lo < hi);
+    };
+    sort(0, n - 1);
+    return rank;
+}
+
+// A label of 4095 entries whose sort takes many seconds: every comparison reads
+// both entries back (their first eight bytes are the same) and compares eight
+// kilobytes of them, and the order makes the sort compare millions of times.
+std::string slow_sort_label() {
+    const int n = 4095;
+    const std::string common = "zzzzzzzz" + std::string(8000, 'k');
+    std::string label = "@A\n";
+    for (int rank : slow_sort_ranks(n)) {
+        const std::string digits = std::to_string(10000 + rank);
+        label += common + digits + "\n";
+    }
+    return dos(label);
+}
+
+// A signal that asks kvmerge to stop is acted on at once wherever the run is: while
+// it examines an input that never ends, while it reads a line that never ends, in
+// the middle of a slow sort. It cleans up and ends by the signal (or refuses the
+// input first), well before the run could have gone on by itself.
+TEST(Interruption, ActedOnAtOnceWherever) {
+    signal(SIGPIPE, SIG_IGN);  // the endless writer below meets a reader that has gone
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool endless_fifo;  // ENDLESS is a FIFO fed one line without an end, for ever
+        bool slow_sort;     // SLOW.DAT holds the slow label
+        int signal_after_ms;
+    };
+    const Case cases[] = {
+        {"an endless data file", {"-oOUT.DAT", "/dev/zero", "A.DAT"}, false, false, 500},
+        {"an endless addition file", {"-oOUT.DAT", "D.DAT", "/dev/zero"}, false, false, 500},
+        {"a line without an end", {"-oOUT.DAT", "D.DAT", "ENDLESS"}, true, false, 500},
+        // Copying and gathering take a fraction of a second; the sort takes the rest.
+        {"a slow sort", {"-oOUT.DAT", "-s", "-fSLOW.DAT"}, false, true, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", small_data);
+        bench.put("A.DAT", small_addition);
+        if (c.slow_sort) bench.put("SLOW.DAT", slow_sort_label());
+        std::thread writer;
+        std::atomic<bool> run_over = false;
+        if (c.endless_fifo) {
+            ASSERT_EQ(mkfifo(bench.file("ENDLESS").c_str(), 0600), 0);
+            writer = std::thread([path = bench.file("ENDLESS"), &run_over] {
+                // Waits for the reader without blocking, so a run that never opens
+                // the FIFO can't hang the test.
+                int fd;
+                while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && !run_over) usleep(1000);
+                if (fd < 0) return;
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                const std::string block(1 << 16, 'a');
+                while (write(fd, block.data(), block.size()) > 0) {
+                }
+                close(fd);
+            });
+        }
+        const pid_t pid = spawn(bench.request(c.args));
+        usleep(static_cast<useconds_t>(c.signal_after_ms) * 1000);  // well into the long part
+        kill(pid, SIGTERM);
+        // Generous, for a loaded machine; without the signal any of these goes on for
+        // far longer.
+        int status = 0;
+        bool gone = false;
+        for (int waited_ms = 0; waited_ms < 5000 && !gone; waited_ms += 10) {
+            gone = waitpid(pid, &status, WNOHANG) == pid;
+            if (!gone) usleep(10000);
+        }
+        if (!gone) {
+            kill(pid, SIGKILL);
+            wait_for(pid);
+        }
+        run_over = true;
+        if (writer.joinable()) {
+            writer.join();
+            std::filesystem::remove(bench.file("ENDLESS"));
+        }
+        EXPECT_TRUE(gone) << "still running 5 s after SIGTERM";
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << "status " << status;
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), c.slow_sort ? 3u : 2u);  // no OUT.DAT
+        EXPECT_EQ(bench.get("D.DAT"), small_data);
+    }
+}
+
 TEST(Faults, OutputThatCannotBeWritten) {
     if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
-    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output; };
+    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output, reason; };
+    const std::string denied = "（許可がありません）";
     const Case cases[] = {
-        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT"},
-        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT"},
-        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT"},
-        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT"},
+        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT", "（ファイルがありません）"},
+        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT", denied},
+        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT", denied},
+        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT", denied},
+        {"a folder", {"D.DAT", "A.DAT", "-oro"}, "D.DAT", "ro", "（フォルダです）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,8 +649,8 @@ TEST(Faults, OutputThatCannotBeWritten) {
         chmod(bench.file("ro").c_str(), 0555);
         chmod(bench.file("RO.DAT").c_str(), 0444);
         const MergeOutcome o = run_unprivileged(bench, c.args);
-        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end +
-                                 "出力ファイルが開けません:" + c.output + "\n" + merge_usage);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end);
+        EXPECT_EQ(o.run.err, "出力ファイルが開けません:" + c.output + c.reason + "\n" + merge_usage);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get(c.data_path), small_data);
         EXPECT_EQ(files_in(bench.file("ro")), (FileMap{{"D.DAT", small_data}}));
@@ -354,13 +661,15 @@ TEST(Faults, OutputThatCannotBeWritten) {
 }
 
 TEST(Faults, InputThatCannotBeRead) {
-    struct Case { const char* name; std::vector<std::string> args; std::string tail; };
-    const std::string read_failure = "データが読み込めません\n";
+    struct Case { const char* name; std::vector<std::string> args; std::string err; };
+    const std::string read_failure = "データが読み込めません（入出力エラーです）\n";
     const Case cases[] = {
         {"addition file", {"D.DAT", "MEM.DAT"}, read_failure},
         {"data file", {"-fMEM.DAT", "A.DAT"}, read_failure},
-        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB\n" + merge_usage},
-        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB\n" + merge_usage},
+        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB（フォルダです）\n" + merge_usage},
+        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB（フォルダです）\n" + merge_usage},
+        {"a file as folder", {"D.DAT", "A.DAT/B.DAT"},
+         "追加ファイルが開けません:A.DAT/B.DAT（パスの途中がフォルダではありません）\n" + merge_usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +680,7 @@ TEST(Faults, InputThatCannotBeRead) {
         // Reading a process's own memory from its start fails with an I/O error.
         std::filesystem::create_symlink("/proc/self/mem", bench.file("MEM.DAT"));
         const MergeOutcome o = bench.run(c.args);
-        EXPECT_TRUE(o.run.out.ends_with(c.tail)) << o.run.out;
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get("D.DAT"), small_data);
         EXPECT_EQ(bench.get("A.DAT"), small_addition);
@@ -405,7 +714,7 @@ TEST(Faults, DiskFullDuringThePasses) {
             EXPECT_EQ(bench.get("D.DAT"), reference().merged);
         } else {
             EXPECT_EQ(o.run.status, 1);
-            EXPECT_TRUE(o.run.out.ends_with("データが書き込めません\n"));
+            EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
             EXPECT_EQ(o.run.out.find("ファイルに書き込みます"), std::string::npos);
             EXPECT_EQ(bench.get("D.DAT"), large().data);
         }
@@ -425,9 +734,24 @@ TEST(Faults, DiskFullDuringTheFinalWrite) {
     bench.put("disk/D.DAT", data);
     bench.put("A.DAT", small_addition);
     const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
-    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\nデータが書き込めません\n")) << o.run.out;
+    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\n")) << o.run.out;
+    EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(files_in(bench.file("disk")), (FileMap{{"D.DAT", data}}));
+    EXPECT_TRUE(o.temp_left.empty());
+}
+
+TEST(Faults, ReadOnlyDisk) {
+    MergeBench bench;
+    Tmpfs disk(bench.file("disk"), 64 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << "needs permission to mount a tmpfs";
+    bench.put("disk/D.DAT", small_data);
+    bench.put("A.DAT", small_addition);
+    ASSERT_TRUE(disk.remount_read_only());
+    const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
+    EXPECT_EQ(o.run.err, "出力ファイルが開けません:disk/D.DAT（読み出し専用です）\n" + merge_usage);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(bench.get("disk/D.DAT"), small_data);
     EXPECT_TRUE(o.temp_left.empty());
 }
 
@@ -436,7 +760,8 @@ TEST(Faults, DeviceOutputThatFails) {
     bench.put("D.DAT", small_data);
     bench.put("A.DAT", small_addition);
     const MergeOutcome o = bench.run({"D.DAT", "A.DAT", "-o/dev/full"});
-    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end + "データが書き込めません\n");
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end);
+    EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(bench.get("D.DAT"), small_data);
     EXPECT_TRUE(o.temp_left.empty());
