@@ -1,5 +1,7 @@
 #include "common/encoding.h"
 
+#include "common/stop_signal.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -94,6 +96,11 @@ ScanOutcome scan_file(std::FILE* file, TextKindScan& scan) {
     std::string chunk(scan_chunk, '\0');
     bool failed = false;
     while (!scan.settled()) {
+        // The file may have no end (a device): a signal that asks to stop ends the look.
+        if (stop_pending()) {
+            failed = true;
+            break;
+        }
         std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         const void* mark = std::memchr(chunk.data(), end_of_file_mark, got);
         if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());

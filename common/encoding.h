@@ -50,7 +50,7 @@ private:
 enum class ScanOutcome {
     done,          // `scan` holds the file; the file stands at its start again
     not_seekable,  // a pipe or the like: nothing was read
-    read_error,    // reading or going back to the start failed
+    read_error,    // reading or going back to the start failed, or a signal asked to stop
 };
 
 // Reads `file` from its start up to its end or its first 1Ah byte (where every

@@ -1,5 +1,7 @@
 #include "merge/files_posix.h"
 
+#include "common/stop_signal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -190,13 +192,13 @@ void remove_if_there(const std::string& path) {
 
 namespace {
 
-volatile std::sig_atomic_t recorded_signal = 0;
-
 extern "C" void record_signal(int sig) {
-    if (recorded_signal == 0) recorded_signal = sig;
+    if (pending_stop_signal == 0) pending_stop_signal = sig;
 }
 
-constexpr int interrupt_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+// Every signal whose default action ends the program and that can be caught.
+constexpr int interrupt_signals[] = {SIGINT,  SIGQUIT, SIGHUP,    SIGTERM, SIGPIPE, SIGALRM,
+                                     SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
 }  // namespace
 
@@ -214,10 +216,10 @@ void install_interrupt_handlers() {
     }
 }
 
-bool interrupt_requested() { return recorded_signal != 0; }
+bool interrupt_requested() { return stop_pending(); }
 
 void reraise_interrupt() {
-    const int sig = recorded_signal;
+    const int sig = pending_stop_signal;
     if (sig == 0) return;
     std::signal(sig, SIG_DFL);
     sigset_t set;
