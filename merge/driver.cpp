@@ -1,6 +1,8 @@
 #include "merge/driver.h"
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 
 #include "common/encoding.h"
 #include "common/failure_reason_posix.h"
@@ -407,13 +409,9 @@ int write_output(MergeRun& run) {
     return 0;
 }
 
-}  // namespace
-
-int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out, std::FILE* err) {
-    MergeRun run;
-    run.out = out;
-    run.err = err ? err : out;
+// The run, from the banner on.
+int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::string& program_path,
+                const EnvLookup& env) {
     run.default_data = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
     switch (first_long_option(args)) {
     case LongOption::help:
@@ -463,6 +461,41 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     clean_up(run);
     say(run, t::finished);
     return 0;
+}
+
+// A failed allocation is a failure like any other. What the run holds goes first,
+// so that the message and the clean-up have room.
+int fail_for_memory(MergeRun& run) {
+    clean_up(run);
+    run.store.release();
+    for (std::string* buffer : {&run.compare_buf_a, &run.compare_buf_b, &run.fetch_buf, &run.current_label}) {
+        std::string().swap(*buffer);
+    }
+    decltype(run.known_labels)().swap(run.known_labels);
+    decltype(run.known_label_set)().swap(run.known_label_set);
+    decltype(run.addition_labels)().swap(run.addition_labels);
+    set_failure(run, Failure::read, ENOMEM);
+    try {
+        return fail(run);
+    } catch (const std::bad_alloc&) {
+        return 1;  // not even the message fits; the temporary files are gone all the same
+    }
+}
+
+}  // namespace
+
+int run_merge(const std::vector<std::string>& args, const std::string& program_path,
+              const EnvLookup& env, std::FILE* out, std::FILE* err) {
+    MergeRun run;
+    run.out = out;
+    run.err = err ? err : out;
+    try {
+        return merge_steps(run, args, program_path, env);
+    } catch (const std::bad_alloc&) {
+        return fail_for_memory(run);
+    } catch (const std::length_error&) {  // a line longer than a string can ever hold
+        return fail_for_memory(run);
+    }
 }
 
 }  // namespace kalvio
