@@ -130,6 +130,7 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         char* base = buf_.data();
         if (const void* nl = std::memchr(base + scanned, '\n', end_ - scanned)) {
             std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+            if (stop - begin_ > max_line_) stop = drop_past_bound(stop);
             char* first = base + begin_;
             char* last = base + stop;
             // Drop CRs in place. In plain bytes only the one before the line feed can
@@ -154,6 +155,12 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
             return Status::line;
         }
         std::size_t kept = end_ - begin_;
+        if (kept > max_line_) {
+            // None of these bytes is a line feed: what lies past the bound goes now.
+            kept = max_line_;
+            end_ = begin_ + kept;
+            plain_end_ = std::min(plain_end_, begin_);
+        }
         if (!fill()) {
             if (failed_) return Status::error;
             if (end_ == begin_) return Status::end;
@@ -166,6 +173,16 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         }
         scanned = begin_ + kept;
     }
+}
+
+std::size_t LineReader::drop_past_bound(std::size_t stop) {
+    const std::size_t bound = begin_ + max_line_;
+    char* base = buf_.data();
+    std::memmove(base + bound, base + stop, end_ - stop);
+    end_ -= stop - bound;
+    // Whether the kept bytes are plain is looked at again.
+    plain_end_ = std::min(plain_end_, begin_);
+    return bound;
 }
 
 bool LineReader::rewind() {

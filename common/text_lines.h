@@ -52,7 +52,7 @@ public:
         for (;;) {
             if (lf_bits_ != 0) {
                 const std::size_t stop = lf_block_ + static_cast<std::size_t>(__builtin_ctzll(lf_bits_));
-                if (stop >= plain_end_) break;
+                if (stop >= plain_end_ || stop - begin_ > max_line_) break;
                 lf_bits_ &= lf_bits_ - 1;
                 char* first = buf_.data() + begin_;
                 char* last = buf_.data() + stop;
@@ -87,6 +87,11 @@ public:
     // split from them. Set before the first line is read.
     void choose_decoder_with(DecoderChoice* choice) { choice_ = choice; }
 
+    // Keeps at most the first `bytes` of a line (CRs counted, as read): the rest of it
+    // is read and passed over, and the next line begins after its line feed as ever.
+    // So memory stays bounded however long a line is.
+    void keep_at_most(std::size_t bytes) { max_line_ = bytes; }
+
 private:
     // Line feeds are found a block at a time, as bits, rather than by a call per line:
     // most lines are a few dozen bytes.
@@ -113,6 +118,9 @@ private:
     bool fill();  // reads more bytes after the kept ones; false at end or error
     bool fill_bytes();
     Status next_line(std::string_view& line);  // any line, at any place
+    // The line from begin_ has its line feed at `stop`, past max_line_: the bytes
+    // between the bound and the line feed go. Returns where the line feed now is.
+    std::size_t drop_past_bound(std::size_t stop);
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
     void apply_choice(std::size_t got);  // the read of `got` bytes at end_ is in buf_
@@ -126,6 +134,7 @@ private:
     std::uint64_t lf_bits_ = 0;  // the block's line feeds at or after begin_
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
+    std::size_t max_line_ = static_cast<std::size_t>(-1);
     TextDecoder* decoder_ = nullptr;
     DecoderChoice* choice_ = nullptr;
     std::string raw_;  // the bytes of one read, while a decoder is set

@@ -18,7 +18,7 @@ namespace kalvio {
 namespace {
 
 // Moves all `size` bytes at `offset` with pread or pwrite, through short transfers
-// and interruptions; false on an error or an end of file before them.
+// and interruptions; false on an error or an end of file before them (errno EIO).
 template <typename Bytes, typename Transfer>
 bool transfer_at(std::FILE* file, std::uint64_t offset, Bytes* bytes, std::size_t size,
                  Transfer transfer) {
@@ -26,6 +26,7 @@ bool transfer_at(std::FILE* file, std::uint64_t offset, Bytes* bytes, std::size_
     while (size > 0) {
         const ssize_t n = transfer(fd, bytes, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // the file ended before the bytes it should hold
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<std::size_t>(n);
