@@ -122,9 +122,9 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options,
 std::string temp_dir_from(const EnvLookup& env) {
     std::string dir = "/tmp";
     for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-        const char* value = env(name);
-        if (value && *value) {
-            dir = value;
+        const std::optional<std::string> value = env(name);
+        if (value && !value->empty()) {
+            dir = *value;
             break;
         }
     }
@@ -427,7 +427,7 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
         return 1;
     }
     if (run.options.data_path.empty()) {
-        run.options.data_path = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
+        run.options.data_path = default_data_path(program_path, env);
     }
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
         complain(run, t::difference_needs);
