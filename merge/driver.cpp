@@ -166,14 +166,20 @@ void complain_reason(MergeRun& run, int reason) {
     complain(run, "\n");
 }
 
-void say_usage(std::FILE* to) {
-    for (std::string_view line : t::usage_lines) std::fwrite(line.data(), 1, line.size(), to);
+// The usage screen, naming the data file used when none is named.
+void say_usage(std::FILE* to, const MergeRun& run) {
+    auto put = [to](std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); };
+    for (std::string_view line : t::usage_head) put(line);
+    put(t::usage_default_before);
+    put(run.default_data);
+    put(t::usage_default_after);
+    for (std::string_view line : t::usage_tail) put(line);
 }
 
 // The usage screen that follows a failure.
 void print_merge_usage(MergeRun& run) {
     complain(run, {});
-    say_usage(run.err);
+    say_usage(run.err, run);
     clean_up(run);
 }
 
@@ -406,9 +412,10 @@ int write_output(MergeRun& run) {
 // The run, from the banner on.
 int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::string& program_path,
                 const EnvLookup& env) {
+    run.default_data = default_data_path(program_path, env);
     switch (first_long_option(args)) {
     case LongOption::help:
-        say_usage(run.out);
+        say_usage(run.out, run);
         return 0;
     case LongOption::version:
         say(run, t::version_line);
@@ -422,13 +429,11 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     warn(run, warnings);
     if (!taken) {
         // Asked for (no arguments, -? or -h): no error.
-        say_usage(run.out);
+        say_usage(run.out, run);
         clean_up(run);
         return 1;
     }
-    if (run.options.data_path.empty()) {
-        run.options.data_path = default_data_path(program_path, env);
-    }
+    if (run.options.data_path.empty()) run.options.data_path = run.default_data;
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
         complain(run, t::difference_needs);
         return fail_write(run, 0);
