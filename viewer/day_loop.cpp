@@ -113,7 +113,8 @@ DayStep day_step(const ViewerOptions& o, int step) {
     if (step < 3) {
         const std::uint8_t mode = o.show_modes[step];
         const bool all_hidden = o.show_modes[0] == 0 && o.show_modes[1] == 0 && o.show_modes[2] == 0;
-        DayStep s{Action::none, step - 1, step, (mode & 1) != 0, (mode & 2) != 0};
+        DayStep s{Action::none, step - 1, step, (mode & show_entries_bit) != 0,
+                  (mode & show_programs_bit) != 0};
         if (mode != 0 || (step == 1 && all_hidden)) {
             s.action = Action::list;  // with all three hidden, today's heading stands alone
         } else if (!(step == 2 && o.extra_days >= 1)) {

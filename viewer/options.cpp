@@ -39,7 +39,8 @@ bool take_modes(ViewerRun& run, const char* rest) {
     // A bare -t changes nothing and is not taken, but leaves earlier arguments taken.
     if (*rest == '\0') return false;
     for (int day = 0; day < 3 && rest[day] != '\0'; ++day) {
-        run.options.show_modes[day] = static_cast<std::uint8_t>((rest[day] - '0') & 3);
+        const unsigned digit = static_cast<unsigned>(rest[day] - '0');
+        run.options.show_modes[day] = static_cast<std::uint8_t>(digit & (show_entries_bit | show_programs_bit));
     }
     return true;
 }

@@ -84,13 +84,13 @@ int show_program_entry(ViewerRun& run, int day_number) {
         if (program_end < now) {
             if (run.options.hide_past_programs) return 0;
             line += colors.ended[hl];
-            line += run.status_words[1];
+            line += run.status_words[ended_slot];
         } else if (program_start <= now) {
             line += colors.on_air[quad];
-            line += run.status_words[0];
+            line += run.status_words[on_air_slot];
         } else if (program_start - now <= run.options.soon_seconds) {
             line += colors.soon[quad];
-            line += run.status_words[2];
+            line += run.status_words[soon_slot];
         } else {
             line.append(status_width, ' ');
         }

@@ -13,6 +13,9 @@
 
 namespace kalvio {
 
+// The two bits of a day's mode in ViewerOptions.show_modes, as a -t digit gives them.
+inline constexpr std::uint8_t show_entries_bit = 1, show_programs_bit = 2;
+
 struct ViewerOptions {
     std::string data_path;                    // the schedule data file
     std::uint8_t show_modes[3] = {1, 3, 3};   // yesterday, today, tomorrow: bit 0 entries, bit 1 programmes
@@ -67,6 +70,7 @@ struct Pager {
 };
 
 // The three programme status words, in slot order on air, ended, soon.
+enum StatusSlot : std::uint8_t { on_air_slot = 0, ended_slot = 1, soon_slot = 2 };
 inline constexpr const char* default_status_words[3] = {" 放送中！ ", " おわり☆ ", "もうすぐ!!"};
 
 struct ViewerRun {
