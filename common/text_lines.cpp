@@ -3,6 +3,7 @@
 #include "common/stop_signal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -63,6 +64,7 @@ bool LineReader::fill_bytes() {
     }
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        buf_offset_ += begin_;
         end_ -= begin_;
         plain_end_ = plain_end_ > begin_ ? plain_end_ - begin_ : 0;
         begin_ = 0;
@@ -126,6 +128,8 @@ bool LineReader::fill_decoded() {
 
 LineReader::Status LineReader::next_line(std::string_view& line) {
     std::size_t scanned = begin_;
+    // Bytes past the bound go, and with them the tie of buffer positions to offsets.
+    const std::uint64_t offset = buf_offset_ + begin_;
     for (;;) {
         char* base = buf_.data();
         if (const void* nl = std::memchr(base + scanned, '\n', end_ - scanned)) {
@@ -151,6 +155,7 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
             }
             *last = '\0';
             line = std::string_view(first, static_cast<std::size_t>(last - first));
+            line_offset_ = offset;
             begin_ = stop + 1;
             return Status::line;
         }
@@ -158,6 +163,7 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         if (kept > max_line_) {
             // None of these bytes is a line feed: what lies past the bound goes now.
             kept = max_line_;
+            buf_offset_ += end_ - (begin_ + kept);
             end_ = begin_ + kept;
             plain_end_ = std::min(plain_end_, begin_);
         }
@@ -179,6 +185,7 @@ std::size_t LineReader::drop_past_bound(std::size_t stop) {
     const std::size_t bound = begin_ + max_line_;
     char* base = buf_.data();
     std::memmove(base + bound, base + stop, end_ - stop);
+    buf_offset_ += stop - bound;
     end_ -= stop - bound;
     // Whether the kept bytes are plain is looked at again.
     plain_end_ = std::min(plain_end_, begin_);
@@ -186,6 +193,7 @@ std::size_t LineReader::drop_past_bound(std::size_t stop) {
 }
 
 bool LineReader::rewind() {
+    buf_offset_ = 0;
     begin_ = end_ = plain_end_ = 0;
     lf_block_ = 0 - lf_block_size;
     lf_bits_ = 0;
@@ -193,6 +201,27 @@ bool LineReader::rewind() {
     std::clearerr(file_);
     if (decoder_) decoder_->restart();
     return std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+bool LineReader::seek_line(std::uint64_t offset) {
+    lf_bits_ = 0;
+    if (offset >= buf_offset_ + begin_ && offset <= buf_offset_ + end_) {
+        // Read already: the bytes from the end of the last line on are as read.
+        begin_ = static_cast<std::size_t>(offset - buf_offset_);
+        lf_block_ = begin_ - lf_block_size;
+        return true;
+    }
+    begin_ = end_ = plain_end_ = 0;
+    lf_block_ = 0 - lf_block_size;
+    buf_offset_ = offset;
+    at_end_ = failed_ = false;
+    std::clearerr(file_);
+    if (offset > static_cast<std::uint64_t>(LONG_MAX) ||
+        std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+        failed_ = at_end_ = true;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kalvio

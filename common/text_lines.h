@@ -56,6 +56,7 @@ public:
                 lf_bits_ &= lf_bits_ - 1;
                 char* first = buf_.data() + begin_;
                 char* last = buf_.data() + stop;
+                line_offset_ = buf_offset_ + begin_;
                 begin_ = stop + 1;
                 if (last != first && last[-1] == '\r') --last;
                 *last = '\0';
@@ -76,6 +77,14 @@ public:
 
     // Back to the first line. False when the file can't be repositioned.
     bool rewind();
+
+    // Where in the file the line last returned begins. Without a decoder only.
+    std::uint64_t line_offset() const { return line_offset_; }
+
+    // The next line is the one that begins at `offset` in the file, at or after the
+    // end of the line last returned; a line begins there when line_offset once said
+    // so. Without a decoder only. False when the file can't be repositioned.
+    bool seek_line(std::uint64_t offset);
 
     std::FILE* file() const { return file_; }
 
@@ -127,6 +136,8 @@ private:
 
     std::FILE* file_;
     std::string buf_;
+    std::uint64_t buf_offset_ = 0;  // where in the file buf_[0] would stand, as read
+    std::uint64_t line_offset_ = 0;
     std::size_t begin_ = 0;  // first unread byte
     std::size_t end_ = 0;    // one past the last valid byte
     std::size_t plain_end_ = 0;  // before it, every CR stands right before a LF

@@ -8,8 +8,11 @@
 namespace kalvio {
 
 void DayBatch::begin_plan(const DayScan& first, int step) {
-    clear_tables();
+    rules_.clear();
+    held_ = 0;
     used_ = 0;
+    ended_ = false;
+    rest_from_ = 0;
     count_ = 0;
     add_day(first, step);
 }
@@ -22,10 +25,10 @@ void DayBatch::add_day(const DayScan& day, int step) {
     rules_.add(day, bit);
 }
 
-bool DayBatch::keep(std::string_view line, DayBits days) {
+void DayBatch::store(std::string_view line, DayBits days, std::uint64_t offset) {
     for (;;) {
         const DayBits later = days & held_ & ~1u;
-        if (later == 0) return count_ > 1;
+        if (later == 0) return;
         const std::size_t size = record_header + line.size() + 1;
         if (line.size() <= UINT16_MAX && size <= capacity_ - used_) {
             if (!store_) store_.reset(new char[capacity_]);  // not cleared: pages are touched as lines come
@@ -35,29 +38,28 @@ bool DayBatch::keep(std::string_view line, DayBits days) {
             std::memcpy(at + record_header, line.data(), line.size());
             at[record_header + line.size()] = '\0';
             used_ += size;
-            return true;
+            return;
+        }
+        if (count_ == 2) {
+            ended_ = true;
+            rest_from_ = offset;
+            return;
         }
         // Full: give up the later half of the days, or every day from the first
-        // that this line concerns, whichever keeps more.
-        cut(std::max(std::countr_zero(later), count_ / 2));
+        // that this line concerns, whichever keeps more; one later day at the least.
+        cut(std::max({std::countr_zero(later), count_ / 2, 2}));
     }
 }
 
 void DayBatch::settle() {
     const int served = count_ - 1;
     if (planned_ == 0) return;
-    if (served == planned_) {
-        wanted_ = most_days - 1;
+    if (served == planned_ && !ended_) {
+        // Room to spare for as many days again: plan twice as many.
+        wanted_ = used_ <= capacity_ / 2 ? std::min(2 * planned_, most_days - 1) : planned_;
     } else {
-        wanted_ = std::clamp(2 * served, 1, most_days - 1);
+        wanted_ = std::max(served, 1);
     }
-    fruitless_ = served == 0 ? fruitless_ + 1 : 0;
-    if (fruitless_ >= 2) wanted_ = 0;
-}
-
-void DayBatch::clear_tables() {
-    rules_.clear();
-    held_ = 0;
 }
 
 void DayBatch::cut(int keep_days) {

@@ -18,7 +18,9 @@ namespace kalvio {
 // kept in a small store, each with a bit per day, and those days are listed from the
 // store. Which days a line concerns is the scan's own answer (DayRules), and label
 // lines concern every day. The store has a fixed size: when it fills, the run is cut
-// short at a day, and the days after the cut read the file again.
+// short at a day, and the days after the cut read the file again. When even the one
+// day after the read doesn't fit, the store ends at the line that found no room, and
+// that day reads the rest of the file, from that line on, after its kept lines.
 class DayBatch {
 public:
     static constexpr int most_days = 16;  // bit 0 is the day being read
@@ -51,14 +53,17 @@ public:
     // The rules of the days the current read serves, the one being read with bit 0.
     const DayRules& rules() const { return rules_; }
 
-    // Keeps `line` for the later days in `days`. False once no later day is left.
-    bool keep(std::string_view line, DayBits days);
+    // Keeps `line`, which begins at `offset` in the file, for the later days in
+    // `days` (bit 0 aside).
+    void keep(std::string_view line, DayBits days, std::uint64_t offset) {
+        if ((days & held_ & ~1u) != 0 && !ended_) store(line, days, offset);
+    }
 
     // The read ended in an error: the later days read the file themselves.
     void abandon() { cut(1); }
 
     // After the read: how many of the planned days it served sets how many the next
-    // read plans, and two reads in a row that could serve no later day end batching.
+    // read plans.
     void settle();
 
     // Lists the kept lines of the later day with bit `bit`.
@@ -72,12 +77,17 @@ public:
         }
     }
 
+    // Whether the kept lines are all that the later days need; if not, each of them
+    // reads the file from offset rest_from on after its kept lines.
+    bool whole() const { return !ended_; }
+    std::uint64_t rest_from() const { return rest_from_; }
+
 private:
     // A kept line: its days and its size, 16 bits each, then its bytes and a NUL. A
     // longer line can't be kept, as if the store were full.
     static constexpr std::size_t record_header = 2 * sizeof(std::uint16_t);
 
-    void clear_tables();
+    void store(std::string_view line, DayBits days, std::uint64_t offset);
 
     // Keeps the days before day `keep_days`, and the lines that still concern one of
     // the later days among them.
@@ -86,11 +96,12 @@ private:
     std::size_t capacity_;
     std::unique_ptr<char[]> store_;  // allocated when first needed, touched as it fills
     std::size_t used_ = 0;
+    bool ended_ = false;  // a line found no room for the one later day: none is kept from it on
+    std::uint64_t rest_from_ = 0;
     int steps_[most_days];
     int count_ = 0;        // days served by the current read, the one being read included
     int planned_ = 0;      // later days the current read was planned for
     int wanted_ = most_days - 1;
-    int fruitless_ = 0;
     DayBits held_ = 0;
     DayRules rules_;
 };

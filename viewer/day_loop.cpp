@@ -15,16 +15,20 @@
 #include "viewer/day_heading.h"
 #include "viewer/day_scan.h"
 #include "viewer/holidays.h"
+#include "viewer/line_index.h"
 #include "viewer/local_time_posix.h"
 #include "viewer/programs.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
-// The bytes of the store of a long listing. The fuzz build makes it small, so that
-// short inputs fill it again and again.
+// The bytes of the store of a long listing and of its index. The fuzz build makes
+// them small, so that short inputs fill them again and again.
 #ifndef KALVIO_DAY_STORE_BYTES
-#define KALVIO_DAY_STORE_BYTES (192 * 1024)
+#define KALVIO_DAY_STORE_BYTES (512 * 1024)
+#endif
+#ifndef KALVIO_LINE_INDEX_BYTES
+#define KALVIO_LINE_INDEX_BYTES (768 * 1024)
 #endif
 
 namespace kalvio {
@@ -32,6 +36,7 @@ namespace kalvio {
 namespace {
 
 constexpr std::size_t day_store_bytes = KALVIO_DAY_STORE_BYTES;
+constexpr std::size_t line_index_bytes = KALVIO_LINE_INDEX_BYTES;
 
 // Takes the scan state of an entry line about to be shown; false when its group is
 // hidden.
@@ -175,55 +180,122 @@ void print_entry(ViewerRun& run, const char* entry) {
 
 namespace {
 
-// Plans the read of `day` at day-loop step `step` to serve the listed days after it.
-void plan_batch(const ViewerRun& run, DayBatch& batch, const DayScan& day, int step) {
+// What the listed days of a long listing share: the lines kept for the next few and
+// where the lines of the days after them lie.
+struct SharedReads {
+    DayBatch batch{day_store_bytes};
+    LineIndex index{line_index_bytes};
+};
+
+// The listed day at day-loop step `s`; nullopt when the step lists none.
+std::optional<DayScan> listed_day(const ViewerRun& run, int s) {
+    const DayStep step = day_step(run.options, s);
+    if (step.action != DayStep::Action::list) return std::nullopt;
+    const auto time = day_from_today(run.cursor.now, step.offset);
+    if (!time) return std::nullopt;  // a date the zone skipped is not listed
+    std::tm tm{};
+    localtime_r(&*time, &tm);
+    return make_day_scan(step.day_number, step.show_entries, step.show_programs, tm.tm_mon + 1, tm.tm_mday,
+                         tm.tm_wday);
+}
+
+// Plans the read of `day` at day-loop step `step` to serve the listed days after it;
+// a read of the index's lines serves none that the index doesn't cover.
+void plan_batch(const ViewerRun& run, DayBatch& batch, const DayScan& day, int step, const LineIndex* index) {
     batch.begin_plan(day, step);
     const int last = day_step_count(run.options);
     for (int s = step + 1; s < last && batch.wants_day(); ++s) {
-        const DayStep next = day_step(run.options, s);
-        if (next.action != DayStep::Action::list) continue;
-        std::tm tm{};
-        const auto time = day_from_today(run.cursor.now, next.offset);
-        if (!time) continue;  // a date the zone skipped is not listed
-        localtime_r(&*time, &tm);
-        batch.add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
-                                    tm.tm_mday, tm.tm_wday),
-                      s);
+        if (index && !index->covers(s)) break;
+        if (const auto next = listed_day(run, s)) batch.add_day(*next, s);
     }
     batch.end_plan();
 }
 
-// Every line of the data file through scan_line for `day`, keeping in `batch` what the
-// later days it serves need.
-void read_day(ViewerRun& run, const DayScan& day, DayBatch* batch) {
-    if (!run.data_lines) return;
-    DayRules own_rules;
-    if (!batch) {
-        own_rules.clear();
-        own_rules.add(day, 1);
-    }
-    const DayRules& rules = batch ? batch->rules() : own_rules;
-    LineReader& lines = *run.data_lines;
-    std::string_view line;
-    LineReader::Status status;
-    bool keeping = batch && batch->serves_later_days();
-    while ((status = lines.next(line)) == LineReader::Status::line) {
-        // Of most lines only the rule is asked; the few that the day shows are
-        // classified again, so that the loop never keeps their other fields.
-        const DayBits days = rules.days(classify_line(line.data()));
-        if (days & 1) scan_line(run, day, classify_line(line.data()));
-        if (keeping && days > 1) keeping = batch->keep(line, days);
-    }
-    // A read error ends the day's scan as the end of the file does; the later days
-    // read the file for themselves.
-    if (batch) {
-        if (status == LineReader::Status::error) batch->abandon();
-        batch->settle();
+// Plans the index that a whole read at day-loop step `step` makes for the listed days
+// after it.
+void plan_index(const ViewerRun& run, LineIndex& index, int step) {
+    index.begin();
+    const int last = day_step_count(run.options);
+    for (int s = step + 1; s < last && index.wants_day(); ++s) {
+        if (const auto next = listed_day(run, s)) index.add_day(*next, s);
     }
 }
 
+// One read of the data file for a day: the lines it takes, what it keeps and notes.
+struct LinesRead {
+    const DayRules& rules;         // the day read (bit 0) and the later days it serves
+    DayBatch* batch;               // keeps the later days' lines; nullptr when none
+    const LineIndex* from_index;   // takes the lines noted here; nullptr: every line
+    LineIndex* noting;             // notes where the lines of the days after lie
+    std::uint64_t from;            // takes the lines at or after this offset
+};
+
+// Every line that `read` takes through scan_line when it concerns `day`, and into the
+// batch when it concerns a later day. False when the file failed, or when a noted line
+// could not be read back, the file having changed.
+bool read_lines(ViewerRun& run, const DayScan& day, const LinesRead& read) {
+    LineReader& lines = *run.data_lines;
+    std::string_view line;
+    // Of most lines only the rule is asked; the few that the day shows are classified
+    // again, so that the loop never keeps their other fields.
+    auto take = [&](int rule) {
+        const DayBits days = read.rules.days_of_rule(rule);
+        if (days & 1) scan_line(run, day, classify_line(line.data()));
+        if (read.batch && days > 1) read.batch->keep(line, days, lines.line_offset());
+    };
+    if (read.from_index) {
+        return read.from_index->walk(read.rules, read.from, [&](std::uint64_t offset) {
+            if (!lines.seek_line(offset) || lines.next(line) != LineReader::Status::line) return false;
+            take(classify_line(line.data()).rule);
+            return true;
+        });
+    }
+    if (!lines.seek_line(read.from)) return false;
+    LineIndex* index = read.noting;
+    bool noting = index && index->noting();
+    LineReader::Status status;
+    while ((status = lines.next(line)) == LineReader::Status::line) {
+        const int rule = classify_line(line.data()).rule;
+        take(rule);
+        if (noting && index->wants(rule)) noting = index->note(rule, lines.line_offset());
+    }
+    return status != LineReader::Status::error;
+}
+
+// Reads the data file for `day`, at day-loop step `step`, serving the later days that
+// `shared` plans with it. A read error ends the day's scan as the end of the file
+// does; the later days read the file for themselves.
+void read_day(ViewerRun& run, const DayScan& day, SharedReads& shared, int step) {
+    DayBatch& batch = shared.batch;
+    LineIndex& index = shared.index;
+    bool read;
+    if (index.covers(step)) {
+        plan_batch(run, batch, day, step, &index);
+        read = read_lines(run, day, {batch.rules(), &batch, &index, nullptr, 0});
+        if (!read) index.drop();
+    } else {
+        plan_index(run, index, step);
+        plan_batch(run, batch, day, step, nullptr);
+        read = read_lines(run, day, {batch.rules(), &batch, nullptr, &index, 0});
+        index.finish(read);
+    }
+    if (!read) batch.abandon();
+    batch.settle();
+}
+
+// A later day of the last read: its kept lines, then those the store had no room for.
+void list_later_day(ViewerRun& run, const DayScan& day, SharedReads& shared, DayBits bit, int step) {
+    shared.batch.replay(bit, [&run, &day](const char* line) { scan_line(run, day, classify_line(line)); });
+    if (shared.batch.whole()) return;
+    DayRules rules;
+    rules.clear();
+    rules.add(day, 1);
+    const LineIndex* index = shared.index.covers(step) ? &shared.index : nullptr;
+    if (!read_lines(run, day, {rules, nullptr, index, nullptr, shared.batch.rest_from()})) shared.index.drop();
+}
+
 void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_programs,
-                   DayBatch* batch, int step) {
+                   SharedReads* shared, int step) {
     find_holiday(run);
     print_heading(run, day_number);
 
@@ -231,11 +303,16 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     const DayScan day = make_day_scan(day_number, show_entries, show_programs, c.month, c.mday, c.wday);
     run.scan.label_state = LabelState::no_heading;
     run.scan.label_hidden = false;
-    if (const DayBits bit = batch ? batch->bit_of(step) : 0) {
-        batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, classify_line(line)); });
+    if (!run.data_lines) {
+    } else if (!shared) {
+        DayRules rules;
+        rules.clear();
+        rules.add(day, 1);
+        read_lines(run, day, {rules, nullptr, nullptr, nullptr, 0});
+    } else if (const DayBits bit = shared->batch.bit_of(step)) {
+        list_later_day(run, day, *shared, bit, step);
     } else {
-        if (batch) plan_batch(run, *batch, day, step);
-        read_day(run, day, batch);
+        read_day(run, day, *shared, step);
     }
     start_pager_group(run);
     print_separator(run);
@@ -258,8 +335,8 @@ void run_day_loop(ViewerRun& run) {
         find_holiday(run);
     }
 
-    DayBatch batch(day_store_bytes);
-    DayBatch* days_together = run.batch_days ? &batch : nullptr;
+    SharedReads shared;
+    SharedReads* days_together = run.batch_days ? &shared : nullptr;
     const int steps = day_step_count(o);
     for (int s = 0; s < steps; ++s) {
         const DayStep step = day_step(o, s);
