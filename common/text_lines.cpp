@@ -63,31 +63,8 @@ bool LineReader::fill_bytes() {
     // One spare byte stays free so a final line without a line feed can be terminated.
     if (buf_.size() < end_ + chunk_size + 1) buf_.resize(end_ + chunk_size + 1);
     const std::size_t got = read_chunk(buf_.data() + end_);
-    const std::size_t before = end_;
-    if (choice_) {
-        apply_choice(got);
-    } else {
-        end_ += got;
-    }
-    return end_ > before || (decoder_ && !at_end_);
-}
-
-void LineReader::apply_choice(std::size_t got) {
-    std::size_t from = got;
-    TextDecoder* chosen = choice_->choose(std::string_view(buf_.data() + end_, got), at_end_, from);
-    if (choice_->settled()) choice_ = nullptr;
-    if (!chosen) {
-        end_ += got;
-        return;
-    }
-    // The bytes before `from` stay as they are; the rest goes through the decoder.
-    decoder_ = chosen;
-    raw_.assign(buf_.data() + end_ + from, got - from);
-    buf_.resize(end_ + from);
-    decoder_->decode(raw_, buf_);
-    if (at_end_) decoder_->finish(buf_);
-    end_ = buf_.size();
-    buf_.push_back('\0');  // the spare byte
+    end_ += got;
+    return got > 0;
 }
 
 std::size_t LineReader::read_chunk(char* into) {
@@ -160,7 +137,16 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
     }
 }
 
+void LineReader::apply_filter(std::string_view& line) {
+    char* text = buf_.data() + (line.data() - buf_.data());
+    const std::size_t size = filter_->rewrite(text, line.size(), first_line_);
+    first_line_ = false;
+    text[size] = '\0';
+    line = std::string_view(text, size);
+}
+
 bool LineReader::rewind() {
+    first_line_ = true;
     begin_ = end_ = plain_end_ = 0;
     lf_block_ = 0 - lf_block_size;
     lf_bits_ = 0;

@@ -44,6 +44,7 @@ struct MergeRun {
     bool utf8 = false;           // the files are UTF-8: the sort key finds UTF-8 weekday names
     bool data_marked = false;    // the data file begins with the UTF-8 mark, so the output does
     std::FILE* out = stdout;     // messages
+    std::FILE* err = stderr;     // refusals of the input
 
     // 0 data file / data_copy / staging_file, 1 addition file / addition_copy,
     // 2 the file being written, 3 entry_store_file.
