@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "common/encoding.h"
+#include "common/sjis.h"
 #include "common/weekday_names.h"
 #include "merge/texts.h"
 
@@ -17,15 +18,17 @@ namespace {
 
 bool is_label_line(std::string_view line) { return !line.empty() && line[0] == '@'; }
 
-// The label's name: its line from the third byte on.
+// The label's name: its CP932 line after the "@" and the label character, which is
+// two bytes for a double-byte character.
 std::string_view label_name(std::string_view label_line) {
-    return label_line.size() > 2 ? label_line.substr(2) : std::string_view();
+    const std::string_view after_at = label_line.substr(1);
+    return after_at.substr(character_size(after_at));
 }
 
 void say_label_name(MergeRun& run, std::string_view label_line) {
     // Messages are CP932 text on their way to the screen; the file keeps its bytes.
     if (run.utf8) {
-        say(run, utf8_to_cp932(label_name(label_line)));
+        say(run, label_name(utf8_to_cp932(label_line)));
     } else {
         say(run, label_name(label_line));
     }

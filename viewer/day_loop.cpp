@@ -17,6 +17,7 @@
 #include "viewer/columns.h"
 #include "viewer/day_heading.h"
 #include "viewer/holidays.h"
+#include "viewer/options.h"
 #include "viewer/programs.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
@@ -149,16 +150,18 @@ void match_dated_entry(ViewerRun& run, const DayScan& day, const char* body) {
     print_entry(run, text);
 }
 
-// A label line: "@", the label character, the name. A character below 20h (or none)
-// gives a group without heading that -n can't hide.
+// A label line: "@", the label character (one or two bytes), the name. A character
+// below 20h (or none) gives a group without heading that -n can't hide.
 void open_label_group(ViewerRun& run, const char* at) {
     LineScan& scan = run.scan;
     const unsigned char label = static_cast<unsigned char>(at[1]);
-    scan.label_name.assign(label != 0 ? at + 2 : at + 1);
+    // at[1] is no NUL when the key is a lead byte, so at[2] is still in the line.
+    const std::string_view key(at + 1, label != 0 ? character_size(std::string_view(at + 1, 2)) : 0);
+    scan.label_name.assign(key.data() + key.size());
     scan.label_hidden = false;
     if (label < 0x20) {
         scan.label_state = 0;
-    } else if (run.options.hidden_labels.find(static_cast<char>(label)) != std::string::npos) {
+    } else if (hides_label(run.options.hidden_labels, key)) {
         scan.label_state = 0;
         scan.label_hidden = true;
     } else {

@@ -204,12 +204,16 @@ TEST(Utf8Merge, AsciiGoesWithEitherEncoding) {
 }
 
 TEST(Utf8Merge, LabelNamesShowInTheLocale) {
-    MergeBench bench;
-    bench.put("D.DAT", dos(utf8(u8"@Aしごと\n1\n")));
-    bench.put("A.DAT", dos(utf8(u8"@Aしごと\n2\n@Bてれび\n3\n")));
-    const MergeOutcome o = bench.run(merge_args, {"LC_ALL=C.UTF-8"});
-    EXPECT_EQ(o.run.status, 0);
-    EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nしごと\n新規ラベルのデータを検索します\nてれび\n")),
-              std::string::npos)
-        << o.run.out;
+    const std::string data = utf8(u8"@Aしごと\n1\n"), addition = utf8(u8"@Aしごと\n2\n@Bてれび\n3\n@仕仕事\n4\n");
+    // A double-byte label character is one character: the name follows it.
+    const std::string shown = utf8(u8"既存ラベルのデータを検索します\nしごと\n新規ラベルのデータを検索します\nてれび\n仕事\n");
+    for (const bool in_utf8 : {true, false}) {
+        SCOPED_TRACE(in_utf8 ? "UTF-8 files" : "CP932 files");
+        MergeBench bench;
+        bench.put("D.DAT", dos(in_utf8 ? data : to_cp932(data)));
+        bench.put("A.DAT", dos(in_utf8 ? addition : to_cp932(addition)));
+        const MergeOutcome o = bench.run(merge_args, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_NE(o.run.out.find(shown), std::string::npos) << o.run.out;
+    }
 }

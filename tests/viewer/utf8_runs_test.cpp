@@ -243,3 +243,42 @@ TEST(Utf8Runs, APipeReadsLikeAFile) {
         EXPECT_NE(r.out.find("        ひなﾏﾂﾘ "), std::string::npos) << r.out;
     }
 }
+
+// A label key is one character: 仕 is 8E 64, so its trail byte is the letter 'd', and
+// 事 (8E 96) shares its lead byte. Only the character named hides a group.
+TEST(LabelKeys, OneCharacterEachInEitherEncoding) {
+    ASSERT_FALSE(faketime_library().empty()) << "libfaketime is missing";
+    const std::string schedule = utf8(u8"@仕仕事\n3/1,a\n@d別\n3/1,b\n@A英\n3/1,c\n@事事務\n3/1,d\n@ｱ半角\n3/1,e\n");
+    struct Case { std::string hidden; std::vector<std::string> shown; };
+    const Case cases[] = {
+        {"", {"仕事", "a", "別", "b", "英", "c", "事務", "d", "半角", "e"}},
+        {utf8(u8"仕"), {"別", "b", "英", "c", "事務", "d", "半角", "e"}},
+        {"d", {"仕事", "a", "英", "c", "事務", "d", "半角", "e"}},
+        {"A", {"仕事", "a", "別", "b", "事務", "d", "半角", "e"}},
+        {utf8(u8"ｱ事"), {"仕事", "a", "別", "b", "英", "c"}},
+        {utf8(u8"A仕d"), {"事務", "d", "半角", "e"}},
+    };
+    ScratchDir cp932_dir, utf8_dir;
+    cp932_dir.write("KALVIO.DAT", to_cp932(schedule));
+    utf8_dir.write("KALVIO.DAT", schedule);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        std::vector<std::string> args = {"-m", "-c", "-t010"};
+        if (!c.hidden.empty()) args.push_back("-n" + to_cp932(c.hidden));
+        const RunResult r = run_at("C", args, cp932_dir);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> shown;
+        std::size_t at = r.out.find('\n', r.out.find('\n') + 1) + 1;  // past the title and heading
+        for (std::size_t end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = r.out.substr(at, end - at);
+            if (line.starts_with("====")) break;
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            shown.push_back(line.substr(line.find_first_not_of(" ")));
+        }
+        EXPECT_EQ(shown, c.shown);
+        // The same keys given in UTF-8, and the schedule in UTF-8: the same listing.
+        std::vector<std::string> utf8_args = {"-m", "-c", "-t010"};
+        if (!c.hidden.empty()) utf8_args.push_back("-n" + c.hidden);
+        EXPECT_EQ(run_at("C.UTF-8", utf8_args, utf8_dir).out, to_utf8(r.out));
+    }
+}
