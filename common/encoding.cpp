@@ -245,8 +245,10 @@ std::size_t Cp932Lines::rewrite(char* line, std::size_t size, bool first_line) {
     if (first_line && std::string_view(line, size).starts_with(utf8_mark)) {
         size -= utf8_mark.size();
         std::memmove(line, line + utf8_mark.size(), size);
+        changed_ = true;
     }
     if (line_kind(std::string_view(line, size)) != LineKind::utf8) return size;
+    changed_ = true;
     return utf8_to_cp932_in_place(line, size);
 }
 

@@ -1,4 +1,4 @@
-// Schedules written in UTF-8: telling such a file from a CP932 one, and reading
+// Schedules written in UTF-8: telling a UTF-8 line from a CP932 one, and reading
 // UTF-8 text as the CP932 text both programs work on.
 #pragma once
 
@@ -31,10 +31,10 @@ enum class LineKind {
 //   - read as UTF-8, it holds more characters from U+0800 up that CP932 has (kana,
 //     kanji, full-width forms; the private use area aside) than characters from
 //     U+0100 to U+07FF that it lacks.
-// Every other line with a byte above 7Fh is CP932. Real CP932 text that happens to be
-// valid UTF-8 decodes to characters from U+0080 to U+07FF where it holds half-width
-// katakana (ﾃｽ is U+00FD), and to those and scattered other ones where a kanji stands
-// before it, so it never has the characters of Japanese UTF-8 text to show for it.
+// Every other line with a byte above 7Fh is CP932. CP932 text is valid UTF-8 only by
+// chance, mostly where half-width katakana stand in pairs (ﾃｽ is U+00FD): such a line
+// holds nothing but characters below U+0800 and stays CP932, and where a kanji joins
+// in, what it decodes to is mostly what CP932 lacks.
 LineKind line_kind(std::string_view line);
 
 // True when `text` is CP932 text as line_kind takes it: ASCII, half-width katakana and
@@ -103,6 +103,10 @@ private:
 class Cp932Lines : public LineFilter {
 public:
     std::size_t rewrite(char* line, std::size_t size, bool first_line) override;
+    bool changed_any() const override { return changed_; }
+
+private:
+    bool changed_ = false;
 };
 
 }  // namespace kalvio

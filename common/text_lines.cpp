@@ -125,7 +125,10 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         std::size_t kept = end_ - begin_;
         if (!fill()) {
             if (failed_) return Status::error;
-            if (end_ == begin_) return Status::end;
+            if (end_ == begin_) {
+                pass_ended_ = true;
+                return Status::end;
+            }
             // A last line without a line feed: terminate it as if one followed.
             if (buf_.size() < end_ + 1) buf_.resize(end_ + 1);
             buf_[end_] = '\n';
@@ -146,6 +149,10 @@ void LineReader::apply_filter(std::string_view& line) {
 }
 
 bool LineReader::rewind() {
+    // The file reads the same every time, so a pass that changed nothing tells that
+    // no pass will.
+    if (filter_ && pass_ended_ && !filter_->changed_any()) filter_ = nullptr;
+    pass_ended_ = false;
     first_line_ = true;
     begin_ = end_ = plain_end_ = 0;
     lf_block_ = 0 - lf_block_size;

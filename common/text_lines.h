@@ -32,6 +32,9 @@ public:
     // `line` holds `size` bytes, CRs dropped; `first_line` tells that it is the file's
     // first. Returns the line's new size, at most `size`.
     virtual std::size_t rewrite(char* line, std::size_t size, bool first_line) = 0;
+    // Whether any line of the passes so far came out changed. After a whole pass that
+    // changed none, the reader reads the file again without the filter.
+    virtual bool changed_any() const = 0;
 };
 
 class LineReader {
@@ -60,8 +63,9 @@ public:
     // takes the bytes as they are. Set before the first line is read.
     void decode_with(TextDecoder* decoder) { decoder_ = decoder; }
 
-    // Every line goes through `filter` before it is returned. Set before the first
-    // line is read.
+    // Every line goes through `filter` before it is returned, until a whole pass of
+    // the file has changed no line: the file is read as it is from then on. Set
+    // before the first line is read.
     void filter_with(LineFilter* filter) { filter_ = filter; }
 
 private:
@@ -132,6 +136,7 @@ private:
     TextDecoder* decoder_ = nullptr;
     LineFilter* filter_ = nullptr;
     bool first_line_ = true;  // no line has been returned since the start
+    bool pass_ended_ = false;  // the file was read to its end since the start
     std::string raw_;  // the bytes of one read, while a decoder is set
 };
 

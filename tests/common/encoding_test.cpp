@@ -416,6 +416,23 @@ TEST(Cp932Lines, EachLineReadByItsOwnKind) {
     }
 }
 
+TEST(Cp932Lines, OnlyAWholePassWithoutUtf8TellsThatNoneWill) {
+    // Its first line is CP932; a pass that stops there has not seen the UTF-8 line.
+    std::string bytes = "\x82\xA0\n" + utf8(u8"い\n");
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    LineReader reader(f);
+    Cp932Lines filter;
+    reader.filter_with(&filter);
+    std::string_view line;
+    ASSERT_EQ(reader.next(line), LineReader::Status::line);
+    EXPECT_EQ(line, "あ");
+    ASSERT_TRUE(reader.rewind());
+    Lines lines;
+    while (reader.next(line) == LineReader::Status::line) lines.emplace_back(line);
+    EXPECT_EQ(lines, (Lines{"あ", "い"}));
+    std::fclose(f);
+}
+
 TEST(Cp932Lines, CharactersSplitBetweenReads) {
     // Lines long enough that reads of the file end inside characters.
     std::string text, want;
