@@ -1,7 +1,12 @@
 # Where `cmake --install` puts things: the programs in bin/, their manual pages in
 # share/man/man1 (English) and share/man/ja/man1 (Japanese, UTF-8), both gzipped,
-# and the sample schedule and README in share/doc/kalvio/.
+# and the sample schedule, README and LICENSE in share/doc/kalvio/.
 include(GNUInstallDirs)
+
+# Every program of the project, each with docs/NAME.1 and docs/ja/NAME.1; one that
+# this build has no target for is left out. KALVIO_INSTALLED_PROGRAMS holds those
+# installed, for the tests and the package.
+set(KALVIO_PROGRAMS kalvio kvmerge)
 
 set(KALVIO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvio)
 set(KALVIO_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
@@ -40,16 +45,19 @@ function(kalvio_pages target)
   set(KALVIO_PAGES ${KALVIO_PAGES} ${en_gz} ${ja_gz} PARENT_SCOPE)
 endfunction()
 
-# Each program comes with its pages; kvmerge only once its target exists.
-install(TARGETS kalvio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-kalvio_pages(kalvio)
-if(TARGET kvmerge)
-  install(TARGETS kvmerge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  kalvio_pages(kvmerge)
-endif()
+set(KALVIO_INSTALLED_PROGRAMS)
+foreach(program ${KALVIO_PROGRAMS})
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    kalvio_pages(${program})
+    list(APPEND KALVIO_INSTALLED_PROGRAMS ${program})
+  endif()
+endforeach()
 add_custom_target(manpages ALL DEPENDS ${KALVIO_PAGES})
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/KALVIO.DAT
   ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${KALVIO_DOC_DIR})
+# The Debian package carries the licence in its copyright file instead.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${KALVIO_DOC_DIR} COMPONENT license)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +14,9 @@ std::FILE* open_for_reading(const std::string& path) {
     if (!file) return nullptr;
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         std::fclose(file);
+        errno = reason;
         return nullptr;
     }
     return file;
@@ -25,6 +28,7 @@ std::FILE* rewindable_input(std::FILE* file, bool& copied) {
     std::FILE* copy = std::tmpfile();
     std::vector<char> chunk(64 * 1024);
     bool ok = copy != nullptr;
+    int reason = ok ? 0 : errno;
     while (ok) {
         std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         // Nothing after a 1Ah byte is ever read, and the input may go on for ever.
@@ -36,21 +40,27 @@ std::FILE* rewindable_input(std::FILE* file, bool& copied) {
             break;
         }
     }
+    if (!ok && reason == 0) reason = errno;
     std::fclose(file);
-    if (!ok || std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0) {
+    if (ok && (std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0)) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok) {
         if (copy) std::fclose(copy);
+        errno = reason;  // the caller reports why
         return nullptr;
     }
     copied = true;
     return copy;
 }
 
-bool is_option_argument(const std::string& arg) {
-    if (arg.empty()) return false;
-    if (arg[0] == '-') return true;
+bool is_option_argument(const std::string& arg, bool slash_in_value) {
+    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
+    if (arg[0] == '-' || arg.size() == 1) return true;
     struct stat info;
-    // A lone '/' stays the bare prefix it always was.
-    return arg[0] == '/' && (arg.size() == 1 || lstat(arg.c_str(), &info) != 0);
+    if (lstat(arg.c_str(), &info) == 0) return false;
+    return slash_in_value || arg.find('/', 1) == std::string::npos;
 }
 
 }  // namespace kalvio

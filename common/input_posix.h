@@ -7,21 +7,23 @@
 
 namespace kalvio {
 
-// fopen(path, "r") that refuses directories; nullptr on failure.
+// fopen(path, "r") that refuses directories; nullptr on failure, errno telling why
+// (EISDIR for a directory).
 std::FILE* open_for_reading(const std::string& path);
 
 // A file that can't be set back to its start (a pipe, a FIFO) is read once, up to
 // its end or its first 1Ah byte, into an unnamed temporary file that takes its place
 // and can be read again as often as needed; `copied` tells that this happened. Any
 // other file is returned as it is. nullptr, with the file closed, when the copy
-// can't be made or the file can't be read.
+// can't be made or the file can't be read; errno then tells why.
 std::FILE* rewindable_input(std::FILE* file, bool& copied);
 
-// Whether a command-line argument is an option. Options begin with '-' or '/'; an
-// argument beginning with '/' that names something that exists (other than the root
-// itself) is an absolute path
-// instead, so files can be named from the root on this system while /? and /S keep
-// working.
-bool is_option_argument(const std::string& arg);
+// Whether a command-line argument is an option. Options begin with '-' or '/'. On
+// this system files are named from the root, so an argument beginning with '/' is a
+// path instead when it names something that exists, or when it holds a further '/'
+// (a path of more than one step, mistyped or not); a lone '/' stays the bare prefix.
+// `slash_in_value` keeps an argument that holds a further '/' an option as long as
+// nothing of its name exists: an option whose value is written with a '/'.
+bool is_option_argument(const std::string& arg, bool slash_in_value = false);
 
 }  // namespace kalvio

@@ -1,7 +1,9 @@
 #include "common/output_posix.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <iconv.h>
@@ -13,10 +15,28 @@
 
 namespace kalvio {
 
+bool names_utf8_codeset(std::string_view locale_name) {
+    const auto dot = locale_name.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = locale_name.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));  // a modifier such as @euro follows it
+    std::string lower(codeset);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "utf-8" || lower == "utf8";
+}
+
 bool locale_wants_utf8() {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    if (std::setlocale(LC_CTYPE, "")) {
+        const char* codeset = nl_langinfo(CODESET);
+        return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    }
+    // The locale the environment names is not installed; its name still tells
+    // what the terminal shows. The variables count in the C library's own order.
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return names_utf8_codeset(value);
+    }
+    return false;
 }
 
 namespace {

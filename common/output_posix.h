@@ -9,8 +9,14 @@
 
 namespace kalvio {
 
-// Sets LC_CTYPE from the environment and tells whether its codeset is UTF-8.
+// Sets LC_CTYPE from the environment and tells whether its codeset is UTF-8. When
+// the locale can't be set (it is not installed), the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty decides by its name alone.
 bool locale_wants_utf8();
+
+// Whether a locale name names the UTF-8 codeset: ".UTF-8" or ".utf8" in any case,
+// before any "@modifier" (xx_XX.UTF-8, ja_JP.utf8@x).
+bool names_utf8_codeset(std::string_view locale_name);
 
 // Converts a stream of CP932 bytes to UTF-8. A byte that begins no valid CP932
 // character becomes one U+FFFD and conversion goes on with the next byte; a lead

@@ -1,6 +1,7 @@
 #include "common/program_path_posix.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalvio {
@@ -19,6 +20,32 @@ std::string own_program_path(const char* argv0) {
         }
         path.resize(path.size() * 2);
     }
+}
+
+namespace {
+
+constexpr const char* data_name = "KALVIO.DAT";
+
+// The data file in `sub` below `dir`, joined by one '/' however `dir` ends.
+std::string data_file_below(std::string dir, const char* sub) {
+    if (!dir.ends_with('/')) dir += '/';
+    return dir + sub + data_name;
+}
+
+}  // namespace
+
+std::string default_data_path(const std::string& program_path, const char* xdg_data_home,
+                              const char* home) {
+    const auto cut = program_path.find_last_of("/\\");
+    std::string beside = cut == std::string::npos ? std::string() : program_path.substr(0, cut + 1);
+    beside += data_name;
+    struct stat st;
+    if (stat(beside.c_str(), &st) == 0) return beside;
+    // An installed program's folder is the system's, not the user's, so the user's
+    // schedule lives in the user's data folder.
+    if (xdg_data_home && *xdg_data_home == '/') return data_file_below(xdg_data_home, "kalvio/");
+    if (home && *home) return data_file_below(home, ".local/share/kalvio/");
+    return beside;
 }
 
 }  // namespace kalvio

@@ -10,4 +10,13 @@ namespace kalvio {
 // argv[0] gives an empty path.
 std::string own_program_path(const char* argv0);
 
+// The data file used when none is named. KALVIO.DAT in the program's directory (up
+// to the last '/' or '\' of its path) when that file exists, so a copy kept beside
+// the program still wins; otherwise the user's data folder:
+// XDG_DATA_HOME/kalvio/KALVIO.DAT when XDG_DATA_HOME is an absolute path, else
+// HOME/.local/share/kalvio/KALVIO.DAT when HOME is not empty; without either, the
+// program's directory all the same. A null value is a variable that isn't set.
+std::string default_data_path(const std::string& program_path, const char* xdg_data_home,
+                              const char* home);
+
 }  // namespace kalvio

@@ -124,7 +124,7 @@ int merge(const Scratch& s, const std::vector<std::string>& args) {
     const std::string temp = s.temp;
     const int status = kalvio::run_merge(args, s.path("kvmerge"), [&temp](const char* name) -> const char* {
         return std::string_view(name) == "TEMP" ? temp.c_str() : nullptr;
-    }, sink());
+    }, sink(), sink());
     std::fflush(sink());
     if (status != 0 && status != 1) fail("status other than 0 or 1");
     if (!s.temp_is_empty()) fail("a temporary file was left behind");

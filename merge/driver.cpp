@@ -1,9 +1,15 @@
 #include "merge/driver.h"
 
+#include <cerrno>
+
 #include "common/encoding.h"
+#include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
+#include "common/long_options.h"
+#include "common/program_path_posix.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
+#include "merge/text_check.h"
 #include "merge/texts.h"
 
 namespace kalvio {
@@ -22,7 +28,7 @@ LineStatus read_line(MergeRun& run, int slot, std::string_view& line) {
     case LineReader::Status::end: return LineStatus::end;
     case LineReader::Status::error: break;
     }
-    run.failure = Failure::read;
+    set_failure(run, Failure::read, errno);
     return LineStatus::failed;
 }
 
@@ -34,7 +40,7 @@ bool write_line(MergeRun& run, std::string_view text) {
     std::FILE* file = run.file_slots[2].file;
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
-        run.failure = Failure::write;
+        set_failure(run, Failure::write, errno);
         return false;
     }
     return true;
@@ -43,7 +49,7 @@ bool write_line(MergeRun& run, std::string_view text) {
 bool rewind_slot(MergeRun& run, int slot) {
     TextSlot& s = run.file_slots[slot];
     if (s.empty_input || s.reader->rewind()) return true;
-    run.failure = Failure::read;
+    set_failure(run, Failure::read, errno);
     return false;
 }
 
@@ -51,7 +57,32 @@ void say(MergeRun& run, std::string_view text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
 }
 
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options) {
+void set_failure(MergeRun& run, Failure failure, int reason) {
+    run.failure = failure;
+    run.failure_reason = reason;
+}
+
+void warn(MergeRun& run, std::string_view text) {
+    // What was said before shows first where both streams meet.
+    if (run.err != run.out) std::fflush(run.out);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
+}
+
+namespace {
+
+// A lone -o or -f sets an empty name; the file name meant for it, typed after a
+// blank, becomes a positional argument instead.
+void warn_lone_option(const std::string& arg, std::string_view word, std::string& warnings) {
+    warnings += arg;
+    warnings += t::lone_option;
+    warnings += arg;
+    warnings += word;
+    warnings += t::lone_option_end;
+}
+
+}  // namespace
+
+bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, std::string& warnings) {
     for (const std::string& arg : args) {
         if (is_option_argument(arg)) {
             char letter = arg.size() > 1 ? arg[1] : '\0';
@@ -60,8 +91,14 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
             switch (letter) {
             case '?':
             case 'h': return false;
-            case 'o': options.output_path = rest; break;
-            case 'f': options.data_path = rest; break;
+            case 'o':
+                options.output_path = rest;
+                if (rest.empty()) warn_lone_option(arg, t::lone_output_word, warnings);
+                break;
+            case 'f':
+                options.data_path = rest;
+                if (rest.empty()) warn_lone_option(arg, t::lone_data_word, warnings);
+                break;
             case 'd': options.difference = true; [[fallthrough]];
             case 's': options.sort_all = true; break;
             default: break;  // an unknown letter is passed over
@@ -71,15 +108,13 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options)
             options.addition_path = arg;
         } else if (options.addition_path.empty()) {
             options.addition_path = arg;
+        } else {
+            warnings += t::unused_file;
+            warnings += arg;
+            warnings += '\n';
         }
     }
     return true;
-}
-
-std::string default_data_path(const std::string& program_path) {
-    const auto cut = program_path.find_last_of("/\\");
-    const std::string dir = cut == std::string::npos ? std::string() : program_path.substr(0, cut + 1);
-    return dir + std::string(t::default_data_name);
 }
 
 std::string temp_dir_from(const EnvLookup& env) {
@@ -113,12 +148,30 @@ void clean_up(MergeRun& run) {
     bool ignored = true;
     for (int slot = 0; slot < 4; ++slot) close_slot(run, slot, ignored);
     run.output.abandon();
-    for (const std::string& name : run.temp_names) remove_if_there(name);
-    remove_dir_if_there(run.private_dir);
+    for (int n = 0; n < 4; ++n) {
+        if (run.temp_made[n]) run.private_dir.remove(temp_name("", n).c_str());
+        run.temp_made[n] = false;
+    }
+    run.private_dir.remove_dir();
 }
 
+// Failure messages, after whatever the run has said so far.
+void complain(MergeRun& run, std::string_view text) { warn(run, text); }
+
+// The end of a failure message: the reason, when a system call failed, and the line end.
+void complain_reason(MergeRun& run, int reason) {
+    if (reason != 0) complain(run, reason_suffix(reason));
+    complain(run, "\n");
+}
+
+void say_usage(std::FILE* to) {
+    for (std::string_view line : t::usage_lines) std::fwrite(line.data(), 1, line.size(), to);
+}
+
+// The usage screen that follows a failure.
 void print_merge_usage(MergeRun& run) {
-    for (std::string_view line : t::usage_lines) say(run, line);
+    complain(run, {});
+    say_usage(run.err);
     clean_up(run);
 }
 
@@ -127,12 +180,18 @@ int fail(MergeRun& run) {
     // the file's: the run ends as interrupted, without a message about the data.
     if (interrupt_requested()) run.failure = Failure::interrupted;
     switch (run.failure) {
-    case Failure::write: say(run, t::write_failure); break;
-    case Failure::read: say(run, t::read_failure); break;
+    case Failure::write:
+        complain(run, t::write_failure);
+        complain_reason(run, run.failure_reason);
+        break;
+    case Failure::read:
+        complain(run, t::read_failure);
+        complain_reason(run, run.failure_reason);
+        break;
     case Failure::entry_limit:
-        say(run, t::entry_limit_before);
-        say(run, std::to_string(EntryStore::max_entries - 1));
-        say(run, t::entry_limit_after);
+        complain(run, t::entry_limit_before);
+        complain(run, std::to_string(EntryStore::max_entries - 1));
+        complain(run, t::entry_limit_after);
         break;
     case Failure::none:
     case Failure::interrupted: break;
@@ -141,37 +200,63 @@ int fail(MergeRun& run) {
     return 1;
 }
 
-int fail_write(MergeRun& run) {
-    run.failure = Failure::write;
+// `reason`: the errno of the write, flush or close that failed; 0 when none did.
+int fail_write(MergeRun& run, int reason) {
+    set_failure(run, Failure::write, reason);
     return fail(run);
 }
 
-int fail_open(MergeRun& run, std::string_view kind, const std::string& name) {
+// `reason`: why, as the message gives it in parentheses (empty: no reason);
+// unless given, the reason of errno as the failed open left it.
+int fail_open(MergeRun& run, std::string_view kind, const std::string& name,
+              const std::string& reason = failure_reason(errno)) {
     // An open that a signal cut short (a pipe waiting for its other end) is no
     // file that cannot be opened.
     if (interrupt_requested()) return fail(run);
-    say(run, kind);
-    say(run, t::open_failure);
-    say(run, name);
-    say(run, "\n");
+    complain(run, kind);
+    complain(run, t::open_failure);
+    complain(run, name);
+    if (!reason.empty()) {
+        complain(run, t::reason_open);
+        complain(run, reason);
+        complain(run, t::reason_close);
+    }
+    complain(run, "\n");
     print_merge_usage(run);
     return 1;
 }
 
 // Opens a file to read into `slot`; false when it can't be.
-bool open_input(MergeRun& run, int slot, const std::string& name, bool refuse_directory) {
-    std::FILE* file = refuse_directory ? open_for_reading(name) : std::fopen(name.c_str(), "r");
+bool open_input(MergeRun& run, int slot, const std::string& name) {
+    std::FILE* file = open_for_reading(name);
     if (!file) return false;
     run.file_slots[slot].file = file;
     run.file_slots[slot].reader.emplace(file);
     return true;
 }
 
-bool open_output_slot(MergeRun& run, int slot, const std::string& name, const char* mode) {
-    std::FILE* file = std::fopen(name.c_str(), mode);
-    if (!file) return false;
+// Opens temporary file n into `slot`: creates it with `create_mode`, or without one
+// opens it again for reading. Refused when the private folder is no longer where it
+// was made, so a run that someone tampers with stops with a message.
+enum class TempOpen { ok, failed, replaced };
+
+TempOpen open_temporary(MergeRun& run, int slot, int n, const char* create_mode) {
+    if (!run.private_dir.in_place()) return TempOpen::replaced;
+    const std::string name = temp_name("", n);
+    std::FILE* file = create_mode ? run.private_dir.create(name.c_str(), create_mode)
+                                  : run.private_dir.reopen(name.c_str());
+    if (!file) return TempOpen::failed;
+    if (create_mode) run.temp_made[n] = true;
     run.file_slots[slot].file = file;
-    return true;
+    if (!create_mode) run.file_slots[slot].reader.emplace(file);
+    return TempOpen::ok;
+}
+
+// Fails the run for temporary file n when open_temporary did not give it.
+int fail_temporary(MergeRun& run, int n, TempOpen why) {
+    const int reason = errno;
+    return fail_open(run, t::kind_temporary, run.temp_names[n],
+                     why == TempOpen::replaced ? std::string(t::folder_replaced) : failure_reason(reason));
 }
 
 // Prints the files the run works on, settling the null addition input of -s and
@@ -200,21 +285,25 @@ void settle_file_names(MergeRun& run) {
 // Makes the temporary files and runs every pass, ending with the finished text
 // in staging_file and no file open.
 int build_staging(MergeRun& run) {
-    run.private_dir = make_private_dir(run.temp_dir);
-    if (run.private_dir.empty()) return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
-    for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir + "/", n);
+    switch (run.private_dir.make(run.temp_dir)) {
+    case PrivateDir::Made::made: break;
+    case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
+    case PrivateDir::Made::replaced:
+        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0), std::string(t::folder_replaced));
+    }
+    for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir.path() + "/", n);
 
     bool ok = true;
     for (int n = 0; n < 2; ++n) {
-        if (!open_output_slot(run, 2, run.temp_names[n], "w")) return fail_open(run, t::kind_temporary, run.temp_names[n]);
+        if (const TempOpen got = open_temporary(run, 2, n, "w"); got != TempOpen::ok) return fail_temporary(run, n, got);
         if (!copy_pass(run, n)) return fail(run);
         close_slot(run, 2, ok);
-        if (!ok) return fail_write(run);
+        if (!ok) return fail_write(run, errno);
     }
 
-    if (!open_output_slot(run, 3, run.temp_names[3], "w+b")) return fail_open(run, t::kind_temporary, run.temp_names[3]);
+    if (const TempOpen got = open_temporary(run, 3, 3, "w+b"); got != TempOpen::ok) return fail_temporary(run, 3, got);
     run.store.attach(run.file_slots[3].file);
-    if (!open_output_slot(run, 2, run.temp_names[2], "w")) return fail_open(run, t::kind_temporary, run.temp_names[2]);
+    if (const TempOpen got = open_temporary(run, 2, 2, "w"); got != TempOpen::ok) return fail_temporary(run, 2, got);
 
     for (int slot = 0; slot < 2; ++slot) {
         if (!header_pass(run, slot)) return fail(run);
@@ -222,7 +311,7 @@ int build_staging(MergeRun& run) {
         close_slot(run, slot, ignored);
     }
     for (int n = 0; n < 2; ++n) {
-        if (!open_input(run, n, run.temp_names[n], false)) return fail_open(run, t::kind_temporary, run.temp_names[n]);
+        if (const TempOpen got = open_temporary(run, n, n, nullptr); got != TempOpen::ok) return fail_temporary(run, n, got);
     }
 
     say(run, t::searching_existing);
@@ -236,14 +325,34 @@ int build_staging(MergeRun& run) {
     close_slot(run, 3, ignored);
     run.store.attach(nullptr);
     close_slot(run, 2, ok);
-    if (!ok) return fail_write(run);
+    if (!ok) return fail_write(run, errno);
     return 0;
 }
 
-// A refusal of the input, on standard error after whatever the run has said so far.
-void complain(MergeRun& run, std::string_view text) {
-    if (run.err != run.out) std::fflush(run.out);
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
+enum class InputCheck { text, refused, failed };
+
+// Names each of the data and addition files that holds a NUL byte; `failed`, with
+// run.failure set, when one can't be read.
+InputCheck check_inputs_are_text(MergeRun& run) {
+    InputCheck result = InputCheck::text;
+    for (int slot = 0; slot < 2; ++slot) {
+        const TextSlot& s = run.file_slots[slot];
+        if (s.empty_input) continue;
+        switch (check_text(s.file)) {
+        case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
+        case TextCheck::holds_nul: {
+            std::string message(t::not_text);
+            message += slot == 0 ? run.options.data_path : run.options.addition_path;
+            message += '\n';
+            warn(run, message);
+            result = InputCheck::refused;
+            break;
+        }
+        case TextCheck::text:
+        case TextCheck::not_seekable: break;
+        }
+    }
+    return result;
 }
 
 // Each file keeps to one encoding and the data and addition files share it; false
@@ -263,26 +372,26 @@ bool check_encodings(MergeRun& run) {
         return false;
     }
     const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
-    say(run, t::mixed_encodings);
-    say(run, t::utf8_file_label);
-    say(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
-    say(run, "\n");
-    say(run, t::cp932_file_label);
-    say(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
-    say(run, "\n");
+    complain(run, t::mixed_encodings);
+    complain(run, t::utf8_file_label);
+    complain(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
+    complain(run, "\n");
+    complain(run, t::cp932_file_label);
+    complain(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
+    complain(run, "\n");
     return false;
 }
 
 // The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
-    if (!open_input(run, 0, run.temp_names[2], false)) return fail_open(run, t::kind_temporary, run.temp_names[2]);
+    if (const TempOpen got = open_temporary(run, 0, 2, nullptr); got != TempOpen::ok) return fail_temporary(run, 2, got);
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
     run.file_slots[2].file = run.output.file();
     // The data file's mark stays at the start of its rewritten text.
     if (run.data_marked &&
         std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
-        return fail_write(run);
+        return fail_write(run, errno);
     }
     std::string_view line;
     for (;;) {
@@ -298,36 +407,58 @@ int write_output(MergeRun& run) {
         run.failure = Failure::interrupted;
         return fail(run);
     }
-    if (!run.output.commit()) return fail_write(run);
+    if (!run.output.commit()) return fail_write(run, errno);
     return 0;
 }
 
 }  // namespace
 
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out) {
+              const EnvLookup& env, std::FILE* out, std::FILE* err) {
     MergeRun run;
     run.out = out;
+    run.err = err ? err : out;
+    switch (first_long_option(args)) {
+    case LongOption::help:
+        say_usage(run.out);
+        return 0;
+    case LongOption::version:
+        say(run, t::version_line);
+        return 0;
+    case LongOption::none: break;
+    }
     say(run, t::banner);
     say(run, t::credit);
-    if (args.empty() || !take_arguments(args, run.options)) {
-        print_merge_usage(run);
+    std::string warnings;
+    const bool taken = !args.empty() && take_arguments(args, run.options, warnings);
+    warn(run, warnings);
+    if (!taken) {
+        // Asked for (no arguments, -? or -h): no error.
+        say_usage(run.out);
+        clean_up(run);
         return 1;
     }
-    if (run.options.data_path.empty()) run.options.data_path = default_data_path(program_path);
+    if (run.options.data_path.empty()) {
+        run.options.data_path = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
+    }
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
-        say(run, t::difference_needs);
-        return fail_write(run);
+        complain(run, t::difference_needs);
+        return fail_write(run, 0);
     }
     settle_file_names(run);
 
-    if (!open_input(run, 0, run.options.data_path, true)) return fail_open(run, t::kind_data, run.options.data_path);
+    if (!open_input(run, 0, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
         run.file_slots[1].empty_input = true;
-    } else if (!open_input(run, 1, run.options.addition_path, true)) {
+    } else if (!open_input(run, 1, run.options.addition_path)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 
+    switch (check_inputs_are_text(run)) {
+    case InputCheck::failed: return fail(run);
+    case InputCheck::refused: print_merge_usage(run); return 1;
+    case InputCheck::text: break;
+    }
     if (!check_encodings(run)) return fail(run);
 
     run.temp_dir = temp_dir_from(env);

@@ -15,20 +15,19 @@ namespace kalvio {
 using EnvLookup = std::function<const char*(const char*)>;
 
 // Takes the arguments (after the program's own path) from left to right into
-// `options`. False when -? or -h asks for the usage screen.
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options);
-
-// The program's directory (up to its last '/' or '\') followed by KALVIO.DAT.
-std::string default_data_path(const std::string& program_path);
+// `options`. False when -? or -h asks for the usage screen. `warnings` gets a line
+// for each lone -o or -f and each file argument passed over, in argument order.
+bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, std::string& warnings);
 
 // TEMP, else TMP, else TMPDIR (each only when not empty), else /tmp; ending with '/'.
 std::string temp_dir_from(const EnvLookup& env);
 
-// One whole run. Messages go to `out`; the result is the exit status. Nothing
+// One whole run. Messages go to `out`; warnings, failures and the usage screen that
+// follows one to `err` (nullptr: `out`); the result is the exit status. Nothing
 // is left in the temporary directory on any way out, and the output is replaced
 // only once its new text is complete. When a signal recorded by the handlers of
 // install_interrupt_handlers stops the run, it returns 1 after cleaning up.
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out);
+              const EnvLookup& env, std::FILE* out, std::FILE* err = nullptr);
 
 }  // namespace kalvio

@@ -1,5 +1,6 @@
 #include "merge/encoding.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -45,7 +46,7 @@ bool examine(MergeRun& run, int slot, FileKind& file) {
     }
     std::clearerr(s.file);
     if (status == LineReader::Status::error || std::fseek(s.file, 0, SEEK_SET) != 0) {
-        run.failure = Failure::read;
+        set_failure(run, Failure::read, errno);
         return false;
     }
     if (file.marked) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -11,19 +12,6 @@
 #include <unistd.h>
 
 namespace kalvio {
-
-std::string executable_path() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return {};
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 namespace {
 
@@ -73,7 +61,8 @@ bool FileWindow::reserve(std::FILE* file, std::uint64_t size, std::uint64_t limi
     if (!file_size(file, current)) return false;
     if (current < size) {
         const std::uint64_t want = std::min(limit, (size + grow_step - 1) / grow_step * grow_step);
-        if (posix_fallocate(fd, static_cast<off_t>(current), static_cast<off_t>(want - current)) != 0) {
+        if (const int error = posix_fallocate(fd, static_cast<off_t>(current), static_cast<off_t>(want - current))) {
+            errno = error;  // it reports its failure itself, errno untouched
             return false;
         }
         current = want;
@@ -99,18 +88,104 @@ void FileWindow::release() {
     fd_ = -1;
 }
 
-std::string make_private_dir(const std::string& temp_dir) {
+PrivateDir::Made PrivateDir::make(const std::string& temp_dir) {
+    close_dir();
     std::string path = temp_dir + "kvmerge-XXXXXX";
-    if (!mkdtemp(path.data())) return {};
-    return path;
+    // Exactly 0700, whatever the umask.
+    const mode_t mask = umask(077);
+    const bool made_dir = mkdtemp(path.data()) != nullptr;
+    const int err = errno;
+    umask(mask);
+    errno = err;
+    if (!made_dir) return Made::failed;
+    path_ = path;
+    // Between mkdtemp and this open another user who may write temp_dir can swap the
+    // directory for one of their own or a link; neither gets past these checks.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return Made::replaced;
+        return Made::failed;
+    }
+    struct stat info;
+    // Only the user (or root) can make a directory that the user owns.
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return Made::replaced;
+    }
+    fd_ = fd;
+    return Made::made;
+}
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+bool PrivateDir::in_place() const {
+    struct stat held, found;
+    return fd_ >= 0 && fstat(fd_, &held) == 0 && lstat(path_.c_str(), &found) == 0 && same_file(held, found);
+}
+
+std::FILE* PrivateDir::create(const char* name, const char* mode) const {
+    const bool update = std::string_view(mode).find('+') != std::string_view::npos;
+    const int fd = openat(fd_, name, (update ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, update ? "w+" : "w");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        unlinkat(fd_, name, 0);
+        errno = err;
+    }
+    return file;
+}
+
+std::FILE* PrivateDir::reopen(const char* name) const {
+    const int fd = openat(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "r");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
+void PrivateDir::remove(const char* name) const {
+    if (fd_ >= 0) unlinkat(fd_, name, 0);
+}
+
+void PrivateDir::remove_dir() {
+    if (fd_ < 0) return;
+    struct stat held, found;
+    if (fstat(fd_, &held) == 0) {
+        // Where it was made, or, when someone has moved it, where the system now
+        // finds it; either way only once that path is seen to be this very directory.
+        std::string where = path_;
+        if (lstat(where.c_str(), &found) != 0 || !same_file(held, found)) {
+            where = "/proc/self/fd/" + std::to_string(fd_);
+            std::string target(4096, '\0');
+            const ssize_t n = readlink(where.c_str(), target.data(), target.size());
+            where = n > 0 && static_cast<std::size_t>(n) < target.size() ? target.substr(0, static_cast<std::size_t>(n))
+                                                                          : std::string();
+        }
+        if (!where.empty() && lstat(where.c_str(), &found) == 0 && same_file(held, found)) rmdir(where.c_str());
+    }
+    close_dir();
+}
+
+void PrivateDir::close_dir() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void remove_if_there(const std::string& path) {
     if (!path.empty()) unlink(path.c_str());
-}
-
-void remove_dir_if_there(const std::string& path) {
-    if (!path.empty()) rmdir(path.c_str());
 }
 
 namespace {
@@ -222,10 +297,16 @@ void sync_directory(const std::string& dir) {
 bool Replacement::open(const std::string& output_path) {
     abandon();
     target_ = resolve_links(output_path);
-    if (target_.empty()) return false;
+    if (target_.empty()) {
+        errno = ELOOP;
+        return false;
+    }
     struct stat info;
     if (stat(target_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) return false;
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
         if (!S_ISREG(info.st_mode)) {
             // A device or pipe can't be replaced by renaming; it is written as it is.
             in_place_ = true;
@@ -252,8 +333,10 @@ bool Replacement::open(const std::string& output_path) {
     }
     file_ = fdopen(fd, "w");
     if (!file_) {
+        const int reason = errno;
         close(fd);
         abandon();
+        errno = reason;
         return false;
     }
     return true;
@@ -263,12 +346,15 @@ bool Replacement::commit() {
     if (!file_) return false;
     if (in_place_) {
         const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int reason = errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
+        if (!flushed) errno = reason;
         return flushed && closed;
     }
     const int fd = fileno(file_);
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fd) == 0;
+    int reason = ok ? 0 : errno;  // the first failure is the one to report
     if (ok && owner_ >= 0) {
         // Only root may give a file away; anyone else keeps what the system gives.
         if (fchown(fd, static_cast<uid_t>(owner_), static_cast<gid_t>(group_)) != 0) {
@@ -277,6 +363,7 @@ bool Replacement::commit() {
     }
     // After the owner, since a change of owner may clear set-id bits.
     ok = ok && fchmod(fd, static_cast<mode_t>(mode_)) == 0;
+    if (!ok && reason == 0) reason = errno;
     if (ok && anonymous_) {
         // Give the finished file a name beside the target; the name is fresh, so a
         // run that meets another's leftover simply picks another.
@@ -289,15 +376,19 @@ bool Replacement::commit() {
                 temp_path_ = name;
                 ok = true;
             } else if (errno != EEXIST) {
+                reason = errno;
                 break;
             }
         }
     }
     const bool closed = std::fclose(file_) == 0;
+    if (!closed && reason == 0) reason = errno;
     file_ = nullptr;
     ok = ok && closed && rename(temp_path_.c_str(), target_.c_str()) == 0;
     if (!ok) {
+        if (reason == 0) reason = errno;
         abandon();
+        errno = reason;
         return false;
     }
     temp_path_.clear();

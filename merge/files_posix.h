@@ -9,9 +9,6 @@
 
 namespace kalvio {
 
-// The running executable's path as the system reports it; empty if it can't say.
-std::string executable_path();
-
 // Reads or writes exactly `size` bytes at `offset` of an open file, past stdio's
 // buffer (one system call, no seek); false on any failure or a short read.
 bool read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t size);
@@ -48,13 +45,53 @@ private:
     int fd_ = -1;
 };
 
-// Makes a new directory of mode 0700 under `temp_dir` (which ends with '/') for
-// this run alone; its path without a trailing '/', or empty on failure.
-std::string make_private_dir(const std::string& temp_dir);
+// This run's own directory for its temporary files, under a temp_dir that other
+// users may be able to write. It is opened once and checked to be the user's own
+// and of mode 0700; from then on every file in it is made and opened again through
+// that descriptor, never by a path, so a directory that someone renames or puts in
+// its place is never followed.
+class PrivateDir {
+public:
+    PrivateDir() = default;
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+    ~PrivateDir() { close_dir(); }
+
+    enum class Made {
+        made,      // the directory is there and held open
+        failed,    // it could not be made: errno tells why
+        replaced,  // it was made, but what stood at its path a moment later was not it
+    };
+    // Makes the directory under `temp_dir` (which ends with '/').
+    Made make(const std::string& temp_dir);
+
+    const std::string& path() const { return path_; }  // without a trailing '/'
+    bool made() const { return fd_ >= 0; }
+
+    // Whether the directory still stands at its path, as a user would find it.
+    bool in_place() const;
+
+    // Creates the file `name`, which must not exist yet, for writing ("w") or for
+    // reading and writing ("w+b"); nullptr on failure (errno set).
+    std::FILE* create(const char* name, const char* mode) const;
+    // Opens the file `name` again, for reading; nullptr on failure (errno set).
+    std::FILE* reopen(const char* name) const;
+
+    // Removes the file `name` (one that is not there is no error).
+    void remove(const char* name) const;
+    // Removes the directory, which must be empty by then, wherever it now stands,
+    // and lets it go. Nothing else of that name is removed.
+    void remove_dir();
+
+private:
+    void close_dir();
+
+    std::string path_;
+    int fd_ = -1;
+};
 
 // Removes a file; one that is not there is no error.
 void remove_if_there(const std::string& path);
-void remove_dir_if_there(const std::string& path);
 
 // Interrupt, hang-up, termination and broken-pipe signals are only recorded by
 // their handler; the run notices, cleans up, and then ends by the same signal.
@@ -77,14 +114,15 @@ public:
     // file it points to is the one replaced and the link stays. False when the
     // file can't be made: the directory is missing or not writable, or the output
     // exists and may not be written. An existing output that is no regular file
-    // (a device such as /dev/null) is written in place instead.
+    // (a device such as /dev/null) is written in place instead. errno tells why it
+    // failed.
     bool open(const std::string& output_path);
 
     std::FILE* file() const { return file_; }
 
     // Flushes, syncs, gives the new file the old one's permission bits (and its
-    // owner and group where allowed), closes it and renames it over the output. False on any failure; the new file is then
-    // gone and the old output untouched.
+    // owner and group where allowed), closes it and renames it over the output. False on any failure (errno: the first that
+    // failed); the new file is then gone and the old output untouched.
     bool commit();
 
     // Closes and removes the new file if one is open; the output stays as it was.

@@ -1,6 +1,7 @@
 #include "merge/passes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -25,14 +26,22 @@ std::string_view label_name(std::string_view label_line) {
     return after_at.substr(character_size(after_at));
 }
 
+// Text from the files as message text: CP932 on its way to the screen, whatever the
+// files hold; the files keep their bytes.
+std::string message_text(const MergeRun& run, std::string_view text) {
+    return run.utf8 ? utf8_to_cp932(text) : std::string(text);
+}
+
 void say_label_name(MergeRun& run, std::string_view label_line) {
-    // Messages are CP932 text on their way to the screen; the file keeps its bytes.
-    if (run.utf8) {
-        say(run, label_name(utf8_to_cp932(label_line)));
-    } else {
-        say(run, label_name(label_line));
-    }
+    say(run, label_name(message_text(run, label_line)));
     say(run, "\n");
+}
+
+void warn_unmatched_deletion(MergeRun& run, std::string_view deletion) {
+    std::string text(merge_texts::unmatched_deletion);
+    text += message_text(run, deletion);
+    text += '\n';
+    warn(run, text);
 }
 
 bool write_label_heading(MergeRun& run, std::string_view label_line) {
@@ -100,7 +109,7 @@ int compare_keys(const KeyParts& a, const KeyParts& b) {
 
 bool check_entry_limit(MergeRun& run, int count) {
     if (count < EntryStore::max_entries) return true;
-    run.failure = Failure::entry_limit;
+    set_failure(run, Failure::entry_limit, 0);
     return false;
 }
 
@@ -108,7 +117,7 @@ bool check_entry_limit(MergeRun& run, int count) {
 bool add_entry(MergeRun& run, int& count, std::string_view line) {
     run.entry_order[count] = static_cast<std::int16_t>(count);
     if (!run.store.write_entry(count, line)) {
-        run.failure = Failure::write;
+        set_failure(run, Failure::write, errno);
         return false;
     }
     ++count;
@@ -164,7 +173,7 @@ bool find_in_addition(MergeRun& run, bool& found) {
     const std::uint64_t offset = found ? at->second : run.addition_copy_size;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        run.failure = Failure::read;
+        set_failure(run, Failure::read, errno);
         return false;
     }
     slot.reader.emplace(slot.file);  // addition_copy is plain text: no decoder
@@ -173,7 +182,7 @@ bool find_in_addition(MergeRun& run, bool& found) {
 
 bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
     if (run.store.read_entry(n, buf, text)) return true;
-    run.failure = Failure::read;
+    set_failure(run, Failure::read, errno);
     return false;
 }
 
@@ -201,12 +210,17 @@ bool apply_deletion_lines(MergeRun& run, int n) {
         if (!fetch(run, order[k], run.compare_buf_a, deletion)) return false;
         if (deletion.empty() || deletion[0] != '-') continue;
         const std::string_view target = deletion.substr(1);
+        bool removed = false;
         for (int m = k + 1; m < n; ++m) {
             if (order[m] < 0) continue;
             std::string_view entry;
             if (!fetch(run, order[m], run.compare_buf_b, entry)) return false;
-            if (entry == target) order[m] = -1;
+            if (entry == target) {
+                order[m] = -1;
+                removed = true;
+            }
         }
+        if (!removed) warn_unmatched_deletion(run, deletion);
         order[k] = -1;
     }
     return true;

@@ -8,6 +8,7 @@
 namespace kalvio::merge_texts {
 
 inline constexpr std::string_view banner = "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n";
+inline constexpr std::string_view version_line = "kvmerge 0.04\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト\n";
 
 inline constexpr std::string_view usage_lines[] = {
@@ -25,8 +26,8 @@ inline constexpr std::string_view usage_lines[] = {
 };
 
 inline constexpr std::string_view difference_needs = "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\n";
-inline constexpr std::string_view write_failure = "データが書き込めません\n";
-inline constexpr std::string_view read_failure = "データが読み込めません\n";
+inline constexpr std::string_view write_failure = "データが書き込めません";
+inline constexpr std::string_view read_failure = "データが読み込めません";
 
 // "%sファイルが開けません:%s\n": kind word, then the name.
 inline constexpr std::string_view open_failure = "ファイルが開けません:";
@@ -34,6 +35,13 @@ inline constexpr std::string_view kind_data = "データ";
 inline constexpr std::string_view kind_addition = "追加";
 inline constexpr std::string_view kind_temporary = "テンポラリ";
 inline constexpr std::string_view kind_output = "出力";
+
+// Why a failure happened, between the message and its line end.
+inline constexpr std::string_view reason_open = "（";
+inline constexpr std::string_view reason_close = "）";
+// The private temporary folder was not found where it was made: someone who may
+// write temp_dir has moved it or put another in its place.
+inline constexpr std::string_view folder_replaced = "フォルダが置き換えられました";
 
 inline constexpr std::string_view data_file_label = "データファイル : ";
 inline constexpr std::string_view data_file1_label = "データファイル1: ";
@@ -62,9 +70,22 @@ inline constexpr std::string_view mixed_line_after = " 行目）";
 inline constexpr std::string_view entry_limit_before = "1つのラベルのデータ数が";
 inline constexpr std::string_view entry_limit_after = "を越えています\n";
 
+// Warnings where the command line quietly does something else than it may seem to.
+// A lone -o or -f: the option as typed, this text, the option again and its word,
+// then the end.
+inline constexpr std::string_view lone_option = " にファイル名が続いていません（";
+inline constexpr std::string_view lone_output_word = "出力ファイル";
+inline constexpr std::string_view lone_data_word = "データファイル";
+inline constexpr std::string_view lone_option_end = " のように続けて書きます）\n";
+// "3つ目のファイル名は使いません:%s\n" with the argument passed over.
+inline constexpr std::string_view unused_file = "3つ目のファイル名は使いません:";
+// "削除する予定が見つかりません:%s\n" with the whole deletion line.
+inline constexpr std::string_view unmatched_deletion = "削除する予定が見つかりません:";
+// "テキストファイルではありません:%s\n" with the name of a file holding a NUL byte.
+inline constexpr std::string_view not_text = "テキストファイルではありません:";
+
 inline constexpr std::string_view null_device = "NUL";
 inline constexpr std::string_view temp_prefix = "KVMERGE";
 inline constexpr std::string_view temp_suffix = ".$$$";
-inline constexpr std::string_view default_data_name = "KALVIO.DAT";
 
 }  // namespace kalvio::merge_texts

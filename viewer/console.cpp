@@ -27,6 +27,18 @@ void entry_color(ViewerRun& run) {
     }
 }
 
+bool colors_wanted(const char* no_color, const char* clicolor_force, bool output_is_terminal) {
+    if (no_color && *no_color) return false;
+    if (clicolor_force && *clicolor_force && std::string_view(clicolor_force) != "0") return true;
+    return output_is_terminal;
+}
+
+std::int16_t page_lines_for_rows(int rows) {
+    // The prompt takes the last row; a size that can't be a real terminal's is none.
+    if (rows < 3 || rows > 32767) return 22;
+    return static_cast<std::int16_t>(rows - 2);
+}
+
 void start_pager(ViewerRun& run) {
     run.pager.lines_printed = 0;
     run.pager.label_lines_left = run.options.page_lines;
@@ -36,7 +48,8 @@ void print_line(ViewerRun& run) {
     run.line_buf += '\n';
     std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
     run.line_buf.pop_back();
-    if (!run.options.paging || run.pager.input_ended) return;
+    // Written to a file or a pipe, the listing runs to its end whatever -m says.
+    if (!run.options.paging || !run.output_is_terminal || run.pager.input_ended) return;
     Pager& pager = run.pager;
     pager.lines_printed = static_cast<std::int16_t>(pager.lines_printed + 1);
     if (pager.lines_printed <= run.options.page_lines) return;

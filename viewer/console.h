@@ -52,6 +52,16 @@ inline constexpr ColorTable no_colors = {};
 // Thrown by more_prompt when the user ends the listing; caught only by the driver.
 struct StopListing {};
 
+// Whether the listing is coloured, -c aside: NO_COLOR set and not empty says no,
+// then CLICOLOR_FORCE set, not empty and not "0" says yes, else colours go to a
+// terminal only. Either variable may be nullptr (not set).
+bool colors_wanted(const char* no_color, const char* clicolor_force, bool output_is_terminal);
+
+// The default page_lines for a terminal of `rows` rows (0: size unknown): a page
+// of one line less than the rows, the prompt on the last; 22 for a size unknown,
+// below 3 rows or above 32767.
+std::int16_t page_lines_for_rows(int rows);
+
 // Leaves the colour sequence of the current entry in scratch_buf.
 void entry_color(ViewerRun& run);
 

@@ -5,6 +5,13 @@
 
 namespace kalvio {
 
+// Rows of the console, the controlling terminal (else standard output's terminal);
+// 0 when neither tells its size.
+int terminal_rows();
+
+// Whether standard output is a terminal.
+bool stdout_is_terminal();
+
 // The controlling terminal when there is one: bytes written to /dev/tty, a key read
 // there without echo in non-canonical mode, the terminal's settings put back right
 // after the read (also when a signal ends the program at the prompt). Without a

@@ -3,35 +3,28 @@
 #include "viewer/day_loop.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/sjis.h"
 #include "common/weekday_names.h"
 #include "viewer/columns.h"
+#include "viewer/day_batch.h"
 #include "viewer/day_heading.h"
+#include "viewer/day_scan.h"
 #include "viewer/holidays.h"
 #include "viewer/options.h"
 #include "viewer/programs.h"
+#include "viewer/reader.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {
 
 namespace {
-
-// The byte that ends the field starting at `p`, or nullptr when the line (a C string)
-// ends first. Fields are read in place rather than copied out: numbers stop at the
-// delimiter, which is no digit, and texts are compared as the span before it.
-inline const char* field_end(const char* p, char delimiter) {
-    return std::strchr(p, delimiter);
-}
 
 // Where the next field begins when the field up to "," at `p` is exactly `name`;
 // nullptr otherwise. Compared byte by byte so that a shorter line is never overread.
@@ -41,47 +34,6 @@ inline const char* after_weekday_field(const char* p, std::string_view name) {
         ++p;
     }
     return *p == ',' ? p + 1 : nullptr;
-}
-
-// What is fixed for one listed day while its lines are scanned.
-struct DayScan {
-    int day_number;
-    bool show_entries, show_programs;
-    int wday;
-    std::string_view weekday;
-    std::int16_t month, mday;
-    bool month_class[6];  // star selectors "1" to "6"
-};
-
-DayScan make_day_scan(int day_number, bool show_entries, bool show_programs, int month, int mday,
-                      int wday) {
-    return {
-        .day_number = day_number,
-        .show_entries = show_entries,
-        .show_programs = show_programs,
-        .wday = wday,
-        .weekday = weekday_names[static_cast<std::size_t>(wday)],
-        .month = static_cast<std::int16_t>(month),
-        .mday = static_cast<std::int16_t>(mday),
-        .month_class = {month % 2 == 1, month % 2 == 0, false, month % 3 == 1, month % 3 == 2,
-                        month % 3 == 0},
-    };
-}
-
-
-// The usual number field of one or two digits: its value, as atoi16 reads it, and where
-// its digits end; nullptr for any other field, which atoi16 reads.
-inline const char* short_number(const char* p, int& value) {
-    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
-    if (d0 > 9) return nullptr;
-    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
-    if (d1 > 9) {
-        value = static_cast<int>(d0);
-        return p + 1;
-    }
-    if (static_cast<unsigned char>(p[2]) - unsigned{'0'} <= 9) return nullptr;
-    value = static_cast<int>(d0 * 10 + d1);
-    return p + 2;
 }
 
 // The end of the number field at `p` when its number is `wanted`, else nullptr.
@@ -238,233 +190,6 @@ DayStep day_step(const ViewerOptions& o, int step) {
     return {j != 0 || o.show_modes[2] == 0 ? Action::list : Action::none, j + 1, j + 2, true, false};
 }
 
-// A number field's value as number_field_end reads it.
-inline int number_value(const char* p) {
-    int value;
-    return short_number(p, value) ? value : atoi16(p);
-}
-
-using DayBits = std::uint16_t;  // a bit for each day a read serves
-
-// A long listing reads the data file once for a run of listed days instead of once a
-// day: while one day's lines are read, the lines that may concern the days after it
-// are kept in a small store, each with a bit per day, and those days are listed from
-// the store. Which lines may concern a day is decided more loosely than scan_line
-// decides what to print (a line kept in vain is only scanned in vain), and label lines
-// concern every day. The store has a fixed size: when it fills, the run is cut short
-// at a day, and the days after the cut read the file again.
-class DayBatch {
-public:
-    static constexpr int most_days = 16;  // bit 0 is the day being read
-    static constexpr DayBits every_day = static_cast<DayBits>(~0u);
-
-    // The days from `step` on that one read will serve; the first is `first`.
-    void plan(const ViewerRun& run, const DayScan& first, int step) {
-        clear_tables();
-        used_ = 0;
-        count_ = 0;
-        add_day(first, step);
-        const int last = day_step_count(run.options);
-        for (int s = step + 1; s < last && count_ < 1 + wanted_; ++s) {
-            const DayStep next = day_step(run.options, s);
-            if (next.action != DayStep::Action::list) continue;
-            std::tm tm{};
-            const std::time_t time = day_from_today(run.cursor.now, next.offset);
-            localtime_r(&time, &tm);
-            add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
-                                  tm.tm_mday, tm.tm_wday),
-                    s);
-        }
-        planned_ = count_ - 1;
-    }
-
-    // The bit of a later day of the last read, 0 when it isn't one.
-    DayBits bit_of(int step) const {
-        for (int i = 1; i < count_; ++i) {
-            if (steps_[i] == step) return static_cast<DayBits>(1u << i);
-        }
-        return 0;
-    }
-
-    bool serves_later_days() const { return count_ > 1; }
-
-    // The days that `line` may concern, as bits.
-    DayBits concern(const char* p) const {
-        const char first = *p;
-        if (first == '\0' || first == '#' || first == 'X' || first == 'x') return 0;
-        if (first == 'P' || first == 'p') ++p;
-        if (*p == '@') return every_day;
-        if (*p == '!') ++p;
-        DayBits days = 0;
-        if (any_programs_ && p[0] != '\0' && p[1] != '\0' && p[2] == ',') {
-            if (const int w = weekday_prefix(std::string_view(p, 2)); w >= 0) days = program_days_[w];
-        }
-        return days | (*p == '*' ? star_concern(p + 1) : dated_concern(p));
-    }
-
-    // Keeps `line` for the later days in `days`. False once no later day is left.
-    bool keep(std::string_view line, DayBits days) {
-        for (;;) {
-            const DayBits later = days & held_ & ~1u;
-            if (later == 0) return count_ > 1;
-            const std::size_t size = record_header + line.size() + 1;
-            if (line.size() <= UINT16_MAX && size <= capacity - used_) {
-                if (!store_) store_.reset(new char[capacity]);  // not cleared: pages are touched as lines come
-                char* at = store_.get() + used_;
-                const std::uint16_t fields[2] = {days, static_cast<std::uint16_t>(line.size())};
-                std::memcpy(at, fields, record_header);
-                std::memcpy(at + record_header, line.data(), line.size());
-                at[record_header + line.size()] = '\0';
-                used_ += size;
-                return true;
-            }
-            // Full: give up the later half of the days, or every day from the first
-            // that this line concerns, whichever keeps more.
-            cut(std::max(std::countr_zero(later), count_ / 2));
-        }
-    }
-
-    // The read ended in an error: the later days read the file themselves.
-    void abandon() { cut(1); }
-
-    // After the read: how many of the planned days it served sets how many the next
-    // read plans, and two reads in a row that could serve no later day end batching.
-    void settle() {
-        const int served = count_ - 1;
-        if (planned_ == 0) return;
-        if (served == planned_) {
-            wanted_ = most_days - 1;
-        } else {
-            wanted_ = std::clamp(2 * served, 1, most_days - 1);
-        }
-        fruitless_ = served == 0 ? fruitless_ + 1 : 0;
-        if (fruitless_ >= 2) wanted_ = 0;
-    }
-
-    // Lists the kept lines of the later day with bit `bit`.
-    template <class Scan>
-    void replay(DayBits bit, Scan&& scan) const {
-        for (std::size_t at = 0; at < used_;) {
-            std::uint16_t fields[2];
-            std::memcpy(fields, store_.get() + at, record_header);
-            if (fields[0] & bit) scan(store_.get() + at + record_header);
-            at += record_header + fields[1] + 1;
-        }
-    }
-
-private:
-#ifndef KALVIO_DAY_STORE_BYTES
-#define KALVIO_DAY_STORE_BYTES (192 * 1024)  // the fuzz build makes it small, for short inputs to fill
-#endif
-    static constexpr std::size_t capacity = KALVIO_DAY_STORE_BYTES;
-    // A kept line: its days and its size, 16 bits each, then its bytes and a NUL. A
-    // longer line can't be kept, as if the store were full.
-    static constexpr std::size_t record_header = 2 * sizeof(std::uint16_t);
-
-    DayBits star_concern(const char* selector) const {
-        if (selector[0] != '\0' && selector[1] != '\0' && selector[2] == '/') {
-            if (const int w = weekday_prefix(std::string_view(selector, 2)); w >= 0) {
-                const std::int16_t k = atoi16(selector + 3);
-                return k >= 0 && k <= 2 ? weekday_days_[w][k] : 0;
-            }
-        }
-        const char kind = selector[0];
-        int row;
-        if (kind == '*') {
-            row = 0;
-        } else if (kind >= '1' && kind <= '6') {
-            row = kind - '0';
-        } else {
-            return 0;
-        }
-        const char* selector_end = selector[1] == '/' ? selector + 1 : field_end(selector, '/');
-        if (!selector_end) return 0;
-        const int mday = number_value(selector_end + 1);
-        return mday >= 1 && mday <= 31 ? number_days_[row][mday] : 0;
-    }
-
-    DayBits dated_concern(const char* body) const {
-        int month;
-        const char* slash;
-        if (const char* digits_end = short_number(body, month)) {
-            slash = *digits_end == '/' ? digits_end : field_end(digits_end, '/');
-        } else {
-            month = atoi16(body);
-            slash = field_end(body, '/');
-        }
-        if (!slash || month < 1 || month > 12) return 0;
-        const int mday = number_value(slash + 1);
-        return mday >= 1 && mday <= 31 ? date_days_[month][mday] : 0;
-    }
-
-    void clear_tables() {
-        std::memset(date_days_, 0, sizeof date_days_);
-        std::memset(number_days_, 0, sizeof number_days_);
-        std::memset(weekday_days_, 0, sizeof weekday_days_);
-        std::memset(program_days_, 0, sizeof program_days_);
-        any_programs_ = false;
-        held_ = 0;
-    }
-
-    void add_day(const DayScan& day, int step) {
-        const DayBits bit = static_cast<DayBits>(1u << count_);
-        steps_[count_] = step;
-        ++count_;
-        held_ |= bit;
-        const int w = day.wday;
-        if (day.show_programs) {
-            program_days_[w] |= bit;
-            any_programs_ = true;
-        }
-        if (!day.show_entries) return;
-        date_days_[day.month][day.mday] |= bit;
-        number_days_[0][day.mday] |= bit;
-        for (int row = 1; row <= 6; ++row) {
-            if (day.month_class[row - 1]) number_days_[row][day.mday] |= bit;
-        }
-        // Week of the month: 1 takes the first and third, 2 the second and fourth.
-        const int week = (day.mday - 1) / 7;
-        weekday_days_[w][0] |= bit;
-        if (week == 0 || week == 2) weekday_days_[w][1] |= bit;
-        if (week == 1 || week == 3) weekday_days_[w][2] |= bit;
-    }
-
-    // Keeps the days before day `keep_days`, and the lines that still concern one of
-    // the later days among them.
-    void cut(int keep_days) {
-        if (keep_days >= count_) return;
-        count_ = keep_days;
-        held_ = static_cast<DayBits>((1u << count_) - 1);
-        const DayBits later = held_ & ~1u;
-        std::size_t kept = 0;
-        for (std::size_t at = 0; at < used_;) {
-            std::uint16_t fields[2];
-            std::memcpy(fields, store_.get() + at, record_header);
-            const std::size_t size = record_header + fields[1] + 1;
-            if (fields[0] & later) {
-                std::memmove(store_.get() + kept, store_.get() + at, size);
-                kept += size;
-            }
-            at += size;
-        }
-        used_ = kept;
-    }
-
-    std::unique_ptr<char[]> store_;  // allocated when first needed, touched as it fills
-    std::size_t used_ = 0;
-    int steps_[most_days];
-    int count_ = 0;        // days served by the current read, the one being read included
-    int planned_ = 0;      // later days the current read was planned for
-    int wanted_ = most_days - 1;
-    int fruitless_ = 0;
-    DayBits held_ = 0;
-    bool any_programs_ = false;
-    DayBits date_days_[13][32];
-    DayBits number_days_[7][32];  // star day numbers: "*" and the month classes
-    DayBits weekday_days_[7][3];  // weekday selectors by week number 0, 1, 2
-    DayBits program_days_[7];
-};
-
 }  // namespace
 
 void refresh_day_fields(ViewerRun& run) {
@@ -517,6 +242,23 @@ void print_entry(ViewerRun& run, const char* text) {
 
 namespace {
 
+// Plans the read of `day` at day-loop step `step` to serve the listed days after it.
+void plan_batch(const ViewerRun& run, DayBatch& batch, const DayScan& day, int step) {
+    batch.begin_plan(day, step);
+    const int last = day_step_count(run.options);
+    for (int s = step + 1; s < last && batch.wants_day(); ++s) {
+        const DayStep next = day_step(run.options, s);
+        if (next.action != DayStep::Action::list) continue;
+        std::tm tm{};
+        const std::time_t time = day_from_today(run.cursor.now, next.offset);
+        localtime_r(&time, &tm);
+        batch.add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
+                                    tm.tm_mday, tm.tm_wday),
+                      s);
+    }
+    batch.end_plan();
+}
+
 // Every line of the data file through scan_line for `day`, keeping in `batch` what the
 // later days it serves may need.
 void read_day(ViewerRun& run, const DayScan& day, DayBatch* batch) {
@@ -554,7 +296,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     if (const DayBits bit = batch ? batch->bit_of(step) : 0) {
         batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, line); });
     } else {
-        if (batch) batch->plan(run, day, step);
+        if (batch) plan_batch(run, *batch, day, step);
         read_day(run, day, batch);
     }
     start_pager_group(run);

@@ -26,12 +26,22 @@ int main(int argc, char** argv) {
     const bool utf8 = kalvio::locale_wants_utf8();
     std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;
     if (!out) out = stdout;
+    // The terminal's conventions, whatever -e says.
+    kalvio::OutputConventions conventions;
+    conventions.pauses = kalvio::stdout_is_terminal();
+    conventions.colors = kalvio::colors_wanted(std::getenv("NO_COLOR"), std::getenv("CLICOLOR_FORCE"),
+                                               conventions.pauses);
+    conventions.page_lines = kalvio::page_lines_for_rows(kalvio::terminal_rows());
+    conventions.err = utf8 ? kalvio::open_utf8_stream(stderr) : stderr;
+    if (!conventions.err) conventions.err = stderr;
+    if (conventions.err != stderr) std::setvbuf(conventions.err, nullptr, _IONBF, 0);
     int status;
     {
         kalvio::PosixConsole console(utf8);
-        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8);
+        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8, true, conventions);
     }
     if (out != stdout) std::fclose(out);
     std::fflush(stdout);
+    if (conventions.err != stderr) std::fclose(conventions.err);
     return status;
 }

@@ -15,12 +15,6 @@
 
 namespace kalvio {
 
-std::string default_data_path(const std::string& program_path) {
-    const auto cut = program_path.find_last_of("/\\");
-    std::string path = cut == std::string::npos ? std::string() : program_path.substr(0, cut + 1);
-    return path + "KALVIO.DAT";
-}
-
 namespace {
 
 // Each handler gets the text after the option letter and tells whether the
@@ -122,6 +116,22 @@ OptionHandler find_option(char letter) {
     return nullptr;
 }
 
+// The date option written with the slash prefix, /d12/24: nothing but blanks, signs
+// and digits around one '/' after the letter. It holds a second '/' and still is no path.
+bool is_slash_date(const std::string& arg) {
+    if (arg.size() < 3 || arg[0] != '/' || (arg[1] != 'd' && arg[1] != 'D')) return false;
+    int slashes = 0;
+    for (std::size_t i = 2; i < arg.size(); ++i) {
+        const char c = arg[i];
+        if (c == '/') {
+            ++slashes;
+        } else if (c != ' ' && c != '+' && c != '-' && (c < '0' || c > '9')) {
+            return false;
+        }
+    }
+    return slashes == 1;
+}
+
 // '-h' is known in lower case only: "-H" is an unknown option.
 bool asks_for_usage(char letter) { return letter == '?' || letter == 'h'; }
 
@@ -136,9 +146,9 @@ constexpr std::size_t title_width = 73;
 // itself is taken as the first of two.
 std::size_t char_size(char c) { return is_single_byte(static_cast<unsigned char>(c)) ? 1 : 2; }
 
-void write_line(ViewerRun& run, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), run.out);
-    std::fputc('\n', run.out);
+void write_line(std::FILE* to, const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fputc('\n', to);
 }
 
 }  // namespace
@@ -146,7 +156,7 @@ void write_line(ViewerRun& run, const std::string& line) {
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args) {
     bool args_taken = false;
     for (const std::string& arg : args) {
-        if (!is_option_argument(arg)) {
+        if (!is_option_argument(arg, is_slash_date(arg))) {
             run.options.data_path = arg;
             args_taken = true;
             continue;
@@ -158,7 +168,7 @@ ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args)
             if (handler(run, arg.c_str() + 2)) args_taken = true;
         }
     }
-    return !args.empty() && !args_taken ? ArgsOutcome::usage : ArgsOutcome::listing;
+    return !args.empty() && !args_taken ? ArgsOutcome::nothing_taken : ArgsOutcome::listing;
 }
 
 std::string cut_status_word(std::string_view value) {
@@ -219,21 +229,21 @@ void print_title_line(ViewerRun& run) {
     print_line(run);
 }
 
-void print_usage(ViewerRun& run) {
+void print_usage(ViewerRun& run, std::FILE* to) {
     std::string line(run.colors.text[0]);
     line += texts::banner;
     line += run.colors.reset;
-    write_line(run, line);
-    write_line(run, std::string(texts::credit));
-    for (std::string_view text : texts::usage_lines) write_line(run, std::string(text));
+    write_line(to, line);
+    write_line(to, std::string(texts::credit));
+    for (std::string_view text : texts::usage_lines) write_line(to, std::string(text));
     // The page size is a 16-bit number, shown as such.
     const int page_size = static_cast<std::int16_t>(run.options.page_lines + 1);
     line = texts::usage_default_prefix;
     line += std::to_string(page_size);
     line += texts::usage_default_middle;
     line += run.options.data_path;
-    write_line(run, line);
-    write_line(run, std::string());
+    write_line(to, line);
+    write_line(to, std::string());
 }
 
 }  // namespace kalvio

@@ -2,6 +2,7 @@
 // data path, the usage screen and the title line.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,12 +18,10 @@ struct ViewerRun;
 // Looks an environment variable up by its exact name; nullopt when it isn't set.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
-// The program's directory (up to its last '/' or '\') followed by "KALVIO.DAT".
-std::string default_data_path(const std::string& program_path);
-
 enum class ArgsOutcome {
-    listing,  // go on with the listing
-    usage,    // show the usage screen and end with status 1 (-?, -h, or nothing taken)
+    listing,        // go on with the listing
+    usage,          // -? or -h: the usage screen, status 1
+    nothing_taken,  // arguments, none of them taken: the usage screen as an error, status 1
 };
 
 // Reads the arguments that follow the program path, in order, into run.options;
@@ -57,7 +56,7 @@ void take_environment(ViewerRun& run, const EnvLookup& env);
 // the pager; may throw StopListing.
 void print_title_line(ViewerRun& run);
 
-// The usage screen with the current page size and data path, on run.out.
-void print_usage(ViewerRun& run);
+// The usage screen with the current page size and data path, on `to`.
+void print_usage(ViewerRun& run, std::FILE* to);
 
 }  // namespace kalvio

@@ -1,8 +1,13 @@
 // The viewer's start-up sequence and the one way out of a run.
 #include "viewer/viewer.h"
 
+#include <cerrno>
+
 #include "common/encoding.h"
+#include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
+#include "common/long_options.h"
+#include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
@@ -25,11 +30,15 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
     run.data_file = open_for_reading(run.options.data_path);
     if (run.data_file) run.data_file = rewindable_input(run.data_file, copied);
     if (!run.data_file) {
-        // Straight to standard output: neither counted by the pager nor coloured.
+        const int reason = errno;
+        // Neither counted by the pager nor coloured; after the title line wherever
+        // the two streams meet.
         run.line_buf = run.options.data_path;
         run.line_buf += texts::open_failure;
+        run.line_buf += reason_suffix(reason);
         run.line_buf += '\n';
-        std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
+        std::fflush(run.out);
+        std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.err);
         return 1;
     }
     LineReader lines(run.data_file);
@@ -43,17 +52,44 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
 }  // namespace
 
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console, bool utf8_locale, bool batch_days) {
+               std::FILE* out, Console& console, bool utf8_locale, bool batch_days,
+               const OutputConventions& conventions) {
     ViewerRun run(out, console);
+    if (conventions.err) run.err = conventions.err;
+    run.output_is_terminal = conventions.pauses;
+    run.options.page_lines = conventions.page_lines;
+    if (!conventions.colors) {
+        // As with -c, which is why -c needs no test of its own here.
+        run.options.no_color = true;
+        run.colors = no_colors;
+    }
     run.options.utf8_locale = utf8_locale;
     run.batch_days = batch_days;
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0]);
+    // Looked up whatever -e says: these name where the user's files are, not settings.
+    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0],
+                                              xdg_data_home ? xdg_data_home->c_str() : nullptr,
+                                              home ? home->c_str() : nullptr);
     run.cursor.time = clock;
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
-    if (read_arguments(run, options) == ArgsOutcome::usage) {
-        print_usage(run);
+    switch (first_long_option(options)) {
+    case LongOption::help:
+        print_usage(run, run.out);
+        return 0;
+    case LongOption::version:
+        std::fwrite(texts::version_line.data(), 1, texts::version_line.size(), run.out);
+        return 0;
+    case LongOption::none: break;
+    }
+    switch (read_arguments(run, options)) {
+    case ArgsOutcome::usage:
+        print_usage(run, run.out);
         return 1;
+    case ArgsOutcome::nothing_taken:
+        print_usage(run, run.err);
+        return 1;
+    case ArgsOutcome::listing: break;
     }
 
     int status;

@@ -83,6 +83,8 @@ struct ViewerRun {
     bool batch_days = true;
 
     std::FILE* out;
+    std::FILE* err = out;            // failure messages
+    bool output_is_terminal = true;  // out shows on a terminal: the pager may pause
     Console& console;
 };
 

@@ -4,13 +4,15 @@
 #   args        one argument per line (an empty file: no arguments)
 #   program     optional: kalvio (default) or kvmerge
 #   moment      optional: the local time at which the clock stands, "YYYY-MM-DD hh:mm:ss"
-#   env         optional: NAME=VALUE lines added to LC_ALL=C TZ=JST-9
+#   env         optional: NAME=VALUE lines added to LC_ALL=C TZ=JST-9 (standard output
+#               is a file, so a case that shows colours says CLICOLOR_FORCE=1)
 #   stdin       optional: bytes for standard input (else it is empty)
 #   files/      the files the run starts with, copied into a scratch working folder
 #   expected    the exact bytes of standard output
+#   stderr      optional: the exact bytes of standard error (else it must stay empty)
 #   status      optional: the exit status (default 0)
 #   after/      optional: the files the working folder must hold afterwards, and no others
-# A file whose name ends in .u8 (in files/, after/ or expected.u8) is kept in UTF-8
+# A file whose name ends in .u8 (in files/, after/, expected.u8 or stderr.u8) is kept in UTF-8
 # for reading and converted to CP932 before use, the suffix dropped.
 set -u
 case_dir=$(cd "$1" && pwd)
@@ -36,6 +38,13 @@ if [ -f "$case_dir/expected.u8" ]; then
     iconv -f UTF-8 -t CP932 "$case_dir/expected.u8" > "$work/expected" || exit 3
 else
     cp "$case_dir/expected" "$work/expected"
+fi
+if [ -f "$case_dir/stderr.u8" ]; then
+    iconv -f UTF-8 -t CP932 "$case_dir/stderr.u8" > "$work/expected-stderr" || exit 3
+elif [ -f "$case_dir/stderr" ]; then
+    cp "$case_dir/stderr" "$work/expected-stderr"
+else
+    : > "$work/expected-stderr"
 fi
 
 program=kalvio
@@ -78,6 +87,11 @@ if ! cmp -s "$work/expected" "$work/stdout"; then
     diff <(od -An -tx1 -v "$work/expected" | tr -s ' ' '\n') \
          <(od -An -tx1 -v "$work/stdout" | tr -s ' ' '\n') | head -n 20
     echo "--- got (as text):"; head -c 2000 "$work/stdout" | iconv -f CP932 -t UTF-8 -c
+    failed=1
+fi
+if ! cmp -s "$work/expected-stderr" "$work/stderr"; then
+    echo "standard error differs from expected; got (as text):"
+    head -c 2000 "$work/stderr" | iconv -f CP932 -t UTF-8 -c
     failed=1
 fi
 if [ "$status" != "$want_status" ]; then

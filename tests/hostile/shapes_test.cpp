@@ -265,14 +265,15 @@ TEST(HostileViewer, FifoListsLikeAFile) {
 // The data file after `kvmerge -s` of each shape: what the merge makes of it.
 TEST(HostileMerge, SortOfOddShapes) {
     Bench bench;
-    struct Case { const char* name; std::string data, sorted; };
+    struct Case { const char* name; std::string data, sorted; int status = 0; };
     const Case cases[] = {
         {"empty file", "", ""},
         {"only CR lines", repeat("\r\r\r\n", 10000) + "\r", ""},
         {"no final line end", "@A\r\n1/2,b\r\n1/1,a", "\r\n@A\r\n\r\n1/1,a\r\n1/2,b\r\n"},
         {"1Ah in the first line", "1/1,head\x1a@A\r\n1/1,x\r\n", "1/1,head\r\n"},
-        {"NUL bytes kept", "@A\r\n1/2,a\0b\r\n\0\r\n1/1,c\r\n"s,
-         "\r\n@A\r\n\r\n\0\r\n1/1,c\r\n1/2,a\0b\r\n"s},
+        // A file holding NUL bytes is no text: refused, and left as it was.
+        {"NUL bytes refused", "@A\r\n1/2,a\0b\r\n\0\r\n1/1,c\r\n"s,
+         "@A\r\n1/2,a\0b\r\n\0\r\n1/1,c\r\n"s, 1},
         {"lead bytes at line ends", "@A\x82\r\n1/2,b\x82\r\n1/1,a\xfc", "\r\n@A\x82\r\n\r\n1/1,a\xfc\r\n1/2,b\x82\r\n"},
         {"CR inside lines", "@\rA\r\n1/1\r,a\r\n", "\r\n@A\r\n\r\n1/1,a\r\n"},
     };
@@ -280,7 +281,7 @@ TEST(HostileMerge, SortOfOddShapes) {
         SCOPED_TRACE(c.name);
         bench.dir.write("D.DAT", c.data);
         const RunResult got = bench.merge({"-s", "-fD.DAT"});
-        EXPECT_EQ(got.status, 0) << got.out;
+        EXPECT_EQ(got.status, c.status) << got.out;
         EXPECT_TRUE(bench.dir.read("D.DAT") == c.sorted) << bench.dir.read("D.DAT");
         EXPECT_TRUE(bench.temp_is_empty());
     }
@@ -296,7 +297,6 @@ TEST(HostileMerge, OddAdditionsMergeAsTheirPlainForm) {
         {"no final line end", "@A\r\n1/1,a", "@A\r\n1/1,a\r\n"},
         {"1Ah in the first line", "@A\x1a\r\n1/1,x\r\n", "@A\r\n"},
         {"lines of only CR", "\r\r\n@A\r\r\n\r\n1/1,a\r\n\r", "@A\r\n1/1,a\r\n"},
-        {"NUL bytes", "@A\r\n1/1,a\0\r\n"s, "@A\r\n1/1,a\0\r\n"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +311,13 @@ TEST(HostileMerge, OddAdditionsMergeAsTheirPlainForm) {
         EXPECT_EQ(plain.status, 0) << plain.out;
         EXPECT_TRUE(odd_result == bench.dir.read("D.DAT")) << odd_result;
     }
+    SCOPED_TRACE("NUL bytes");
+    bench.dir.write("D.DAT", data);
+    bench.dir.write("A.DAT", "@A\r\n1/1,a\0\r\n"s);
+    EXPECT_EQ(bench.merge({"D.DAT", "A.DAT"}).status, 1);
+    EXPECT_EQ(bench.dir.read("D.DAT"), data);
+    EXPECT_TRUE(bench.temp_is_empty());
+
     SCOPED_TRACE("/dev/null");
     bench.dir.write("D.DAT", data);
     const RunResult null_device = bench.merge({"D.DAT", "/dev/null", "-oOUT.DAT"});
@@ -410,7 +417,7 @@ TEST(HostileMerge, EntryLimit) {
         if (c.status == 0) {
             EXPECT_EQ(count_of(after, "12/20,"), static_cast<std::size_t>(c.data_entries + c.addition_entries));
         } else {
-            EXPECT_NE(got.out.find(limit_message), std::string::npos) << got.out;
+            EXPECT_EQ(got.err, limit_message) << got.out;
             EXPECT_TRUE(after == data);
         }
         EXPECT_TRUE(bench.temp_is_empty());

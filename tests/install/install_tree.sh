@@ -2,9 +2,10 @@
 # Installs the build into a scratch DESTDIR with prefix /usr and checks that every file
 # lands where Unix tools go, that nothing else is installed, and that the installed
 # kalvio lists the installed sample schedule.
-# Usage: install_tree.sh CMAKE BUILD-DIR SOURCE-DIR WITH-KVMERGE(0|1)
+# Usage: install_tree.sh CMAKE BUILD-DIR SOURCE-DIR PROGRAM[,PROGRAM...]
 set -u
-cmake=$1 build=$2 source=$3 with_kvmerge=$4
+cmake=$1 build=$2 source=$3
+IFS=, read -ra programs <<< "$4"
 . "$(dirname "$0")/lib.sh"
 failed=0
 dest=$(scratch_dir)
@@ -14,9 +15,7 @@ DESTDIR=$dest "$cmake" --install "$build" --prefix /usr > "$dest.log" 2>&1 \
     || { cat "$dest.log"; rm -f "$dest.log"; echo "FAIL: cmake --install failed"; exit 1; }
 rm -f "$dest.log"
 
-programs=(kalvio)
-[ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
-expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md)
+expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md usr/share/doc/kalvio/LICENSE)
 for p in "${programs[@]}"; do
     expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/man/ja/man1/$p.1.gz")
 done
@@ -41,15 +40,17 @@ for p in "${programs[@]}"; do
 done
 cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || fail "sample schedule differs"
 cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"
+cmp -s "$source/LICENSE" "$dest/usr/share/doc/kalvio/LICENSE" || fail "LICENSE differs"
 
 check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 
-# Without a file argument the installed kalvio looks for KALVIO.DAT beside itself, as
-# its manual page says; there is none there, so it names that path and ends with 1.
+# Without a file argument, and with neither XDG_DATA_HOME nor HOME to find the user's
+# data folder by, the installed kalvio looks for KALVIO.DAT beside itself; there is
+# none there, so it names that path and ends with 1.
 out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 "$dest/usr/bin/kalvio" -c < /dev/null 2>&1)
 status=$?
 [ "$status" = 1 ] || fail "kalvio without a data file ended with status $status, not 1"
-printf '%s\n' "$out" | grep -qxF "$dest/usr/bin/KALVIO.DAT が開けないよぉ。" \
+printf '%s\n' "$out" | grep -qxF "$dest/usr/bin/KALVIO.DAT が開けないよぉ。（ファイルがありません）" \
     || fail "kalvio without a data file did not name $dest/usr/bin/KALVIO.DAT: $out"
 
 [ "$failed" = 0 ] && echo "installed tree is complete (${#expected[@]} files)"

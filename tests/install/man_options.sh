@@ -43,9 +43,9 @@ check_variables() {  # NAME VARIABLE...
 }
 
 check kalvio "$kalvio"
-check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR TZ LC_ALL LC_CTYPE LANG
+check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALENDAR NO_COLOR CLICOLOR_FORCE TZ LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
 if [ -n "$kvmerge" ]; then
     check kvmerge "$kvmerge"
-    check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG
+    check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
 fi
 exit $failed

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The installed pages render with man(1) in a UTF-8 locale, in English and in Japanese,
 # without a formatter warning, with their sections and with the Japanese text intact.
-# Usage: man_render.sh CMAKE BUILD-DIR WITH-KVMERGE(0|1)
+# Usage: man_render.sh CMAKE BUILD-DIR PROGRAM[,PROGRAM...]
 set -u
-cmake=$1 build=$2 with_kvmerge=$3
+cmake=$1 build=$2
+IFS=, read -ra programs <<< "$3"
 . "$(dirname "$0")/lib.sh"
 failed=0
 dest=$(scratch_dir)
@@ -11,9 +12,6 @@ trap 'rm -rf "$dest"' EXIT
 DESTDIR=$dest "$cmake" --install "$build" --prefix /usr > /dev/null 2>&1 \
     || { echo "FAIL: cmake --install failed"; exit 1; }
 manpath=$dest/usr/share/man
-
-programs=(kalvio)
-[ "$with_kvmerge" = 1 ] && programs+=(kvmerge)
 
 render() {  # LANGUAGE PROGRAM: the page as man shows it in an 80-column UTF-8 terminal
     local lang_opt=()

@@ -2,6 +2,9 @@
 // what it prints, its exit status, and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,16 +40,28 @@ std::string passes(const std::string& rebuilt, const std::string& added) {
            "新規ラベルのデータを検索します\n" + added + "ファイルに書き込みます\n終了しました\n";
 }
 
-std::string cannot_open(const std::string& kind, const std::string& name) {
-    return kind + "ファイルが開けません:" + name + "\n" + merge_usage;
+// The open failure and the usage screen after it, on standard error.
+std::string cannot_open(const std::string& kind, const std::string& name,
+                        const std::string& reason = "（ファイルがありません）") {
+    return kind + "ファイルが開けません:" + name + reason + "\n" + merge_usage;
 }
+
+const std::string difference_needs =
+    "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n";
 
 struct CommandCase {
     std::vector<std::string> args;
     std::string out;  // after the banner and credit line
     int status;
     FileMap changed;  // files written or made; all others must stay as they were
+    std::string err = {};  // standard error
 };
+
+std::string lone(const std::string& option, const std::string& word) {
+    return option + " にファイル名が続いていません（" + option + word + " のように続けて書きます）\n";
+}
+
+std::string unused(const std::string& name) { return "3つ目のファイル名は使いません:" + name + "\n"; }
 
 const CommandCase command_cases[] = {
     {{}, merge_usage, 1, {}},
@@ -55,7 +70,10 @@ const CommandCase command_cases[] = {
     {{"/H"}, merge_usage, 1, {}},
     {{"A.DAT", "B.DAT", "C.DAT"},
      settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
-     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, unused("C.DAT")},
+    {{"-fA.DAT", "B.DAT", "C.DAT", "KALVIO.DAT"},
+     settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, unused("C.DAT") + unused("KALVIO.DAT")},
     {{"A.DAT", "-fB.DAT"},
      settings("B.DAT", "A.DAT", "B.DAT") + passes("", "one\n"), 0,
      {{"B.DAT", "\n@btwo\n\n1\n\n@aone\n\n2\n"}}},
@@ -65,7 +83,16 @@ const CommandCase command_cases[] = {
     // A lone -o names no file: the next two arguments are data and addition files.
     {{"-o", "C.DAT", "B.DAT"},
      settings("C.DAT", "B.DAT", "C.DAT") + passes("", "two\n"), 0,
-     {{"C.DAT", "\n@cthree\n\n3\n\n@btwo\n\n1\n"}}},
+     {{"C.DAT", "\n@cthree\n\n3\n\n@btwo\n\n1\n"}}, lone("-o", "出力ファイル")},
+    {{"-O", "C.DAT", "A.DAT", "B.DAT"},
+     settings("C.DAT", "A.DAT", "C.DAT") + passes("", "one\n"), 0,
+     {{"C.DAT", "\n@cthree\n\n3\n\n@aone\n\n2\n"}}, lone("-O", "出力ファイル") + unused("B.DAT")},
+    {{"/F", "A.DAT", "B.DAT"},
+     settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+     {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}, lone("/F", "データファイル")},
+    // The warnings of the arguments before -h still come; nothing after it is looked at.
+    {{"-f", "-h", "-o"}, merge_usage, 1, {}, lone("-f", "データファイル")},
+    {{"-d", "-o", "OUT.DAT", "B.DAT"}, "", 1, {}, lone("-o", "出力ファイル") + difference_needs},
     {{"-x", "-oOUT.DAT", "A.DAT", "B.DAT"},
      settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
      {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
@@ -79,22 +106,20 @@ const CommandCase command_cases[] = {
     {{"-s", "A.DAT"},
      settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
      {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
-    {{"-d", "A.DAT", "B.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {}},
-    {{"-d", "-oOUT.DAT"},
-     "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\nデータが書き込めません\n", 1, {}},
+    {{"-d", "A.DAT", "B.DAT"}, "", 1, {}, difference_needs},
+    {{"-d", "-oOUT.DAT"}, "", 1, {}, difference_needs},
     {{"-d", "-oOUT.DAT", "B.DAT"},
      settings("./KALVIO.DAT", "B.DAT", "OUT.DAT", true, true) + passes("four\n", "two\n"), 0,
      {{"OUT.DAT", "\n@kfour\n\n4\n\n@btwo\n\n1\n"}}},
     {{"A.DAT", "MISSING.DAT"},
-     settings("A.DAT", "MISSING.DAT", "A.DAT") + cannot_open("追加", "MISSING.DAT"), 1, {}},
+     settings("A.DAT", "MISSING.DAT", "A.DAT"), 1, {}, cannot_open("追加", "MISSING.DAT")},
     {{"-fNONE.DAT", "B.DAT"},
-     settings("NONE.DAT", "B.DAT", "NONE.DAT") + cannot_open("データ", "NONE.DAT"), 1, {}},
+     settings("NONE.DAT", "B.DAT", "NONE.DAT"), 1, {}, cannot_open("データ", "NONE.DAT")},
     {{"-fA.DAT"},
-     settings("A.DAT", "", "A.DAT") + cannot_open("追加", ""), 1, {}},
+     settings("A.DAT", "", "A.DAT"), 1, {}, cannot_open("追加", "")},
     // A name typed on the command line is a file name, NUL included.
     {{"-s", "-fA.DAT", "NUL"},
-     settings("A.DAT", "NUL", "A.DAT", true) + cannot_open("追加", "NUL"), 1, {}},
+     settings("A.DAT", "NUL", "A.DAT", true), 1, {}, cannot_open("追加", "NUL")},
 };
 
 TEST(CommandLine, MessagesStatusAndFiles) {
@@ -108,10 +133,36 @@ TEST(CommandLine, MessagesStatusAndFiles) {
         for (const auto& [name, bytes] : before) bench.put(name, bytes);
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, c.status);
         FileMap expected = before;
         for (const auto& [name, text] : c.changed) expected[name] = dos(text);
         EXPECT_EQ(o.files, expected);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
+// --help and --version come before the banner and everything else: nothing is
+// opened, merged or written, whatever else the command line says.
+TEST(CommandLine, HelpAndVersion) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const Case cases[] = {
+        {{"--help"}, merge_usage},
+        {{"--version"}, "kvmerge 0.04\n"},
+        {{"A.DAT", "B.DAT", "--help"}, merge_usage},
+        {{"-s", "--version", "--help"}, "kvmerge 0.04\n"},
+        {{"-h", "--help", "--version"}, merge_usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        MergeBench bench;
+        bench.put("A.DAT", dos(a_dat));
+        bench.put("B.DAT", dos(b_dat));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, c.out);
+        EXPECT_EQ(o.run.err, "");
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.files, (FileMap{{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}}));
         EXPECT_TRUE(o.temp_left.empty());
     }
 }
@@ -132,10 +183,48 @@ TEST(CommandLine, TemporaryDirectoryFromEnvironment) {
         bench.put("B.DAT", dos(b_dat));
         const MergeOutcome o = bench.run({"A.DAT", "B.DAT"}, c.env);
         EXPECT_EQ(o.run.out, merge_head + settings("A.DAT", "B.DAT", "A.DAT") +
-                                 "テンポラリファイルを作成しています\n" +
-                                 cannot_open("テンポラリ", std::string(c.dir) + "KVMERGE0.$$$"));
+                                 "テンポラリファイルを作成しています\n");
+        EXPECT_EQ(o.run.err, cannot_open("テンポラリ", std::string(c.dir) + "KVMERGE0.$$$"));
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get("A.DAT"), dos(a_dat));
+    }
+}
+
+// Without a copy beside the program, the default data file is the user's: in
+// XDG_DATA_HOME when that is absolute, else under HOME.
+TEST(CommandLine, DefaultDataFileInTheUsersDataFolder) {
+    ScratchDir home;
+    const std::string in_home = home.file(".local/share/kalvio/KALVIO.DAT");
+    const std::string in_xdg = home.file("xdg/kalvio/KALVIO.DAT");
+    struct Case { std::vector<std::string> env; std::string path; };
+    const Case cases[] = {
+        {{"HOME=" + home.path()}, in_home},
+        {{"HOME=" + home.path(), "XDG_DATA_HOME=" + home.file("xdg")}, in_xdg},
+        {{"HOME=" + home.path(), "XDG_DATA_HOME=xdg"}, in_home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        MergeBench bench;
+        std::filesystem::create_directories(std::filesystem::path(c.path).parent_path());
+        { std::ofstream(c.path, std::ios::binary) << dos(k_dat); }
+        MergeOutcome o = bench.run({"-s"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.path, "", c.path, true) + passes("four\n", ""));
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_TRUE(o.files.empty());
+        std::ifstream sorted(c.path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sorted), {}), dos("\n@kfour\n\n4\n"));
+        std::filesystem::remove(c.path);
+        // Nothing there: the failure names it, and nothing is made.
+        o = bench.run({"-s"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.path, "", c.path, true));
+        EXPECT_EQ(o.run.err, cannot_open("データ", c.path));
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+        // A copy beside the program wins.
+        bench.put("KALVIO.DAT", dos(a_dat));
+        o = bench.run({"-s"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + settings("./KALVIO.DAT", "", "./KALVIO.DAT", true) + passes("one\n", ""));
+        EXPECT_EQ(o.run.status, 0);
     }
 }
 
@@ -157,17 +246,164 @@ namespace {
 // In a UTF-8 locale the messages are converted on their way out; the files never are.
 TEST(CommandLine, MessagesFollowTheLocale) {
     MergeBench bench;
-    bench.put("A.DAT", dos("@aあ\n2\n"));
-    const MergeOutcome o = bench.run({"-s", "-fA.DAT"}, {"LC_ALL=C.UTF-8"});
+    bench.put("A.DAT", dos("@aあ\n2\n-3\n"));
+    const MergeOutcome o = bench.run({"-s", "-fA.DAT", "-o"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(o.run.status, 0);
     EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
+    EXPECT_EQ(o.run.err, utf8(u8"-o にファイル名が続いていません（-o出力ファイル のように続けて書きます）\n"
+                              u8"削除する予定が見つかりません:-3\n"));
     EXPECT_EQ(bench.get("A.DAT"), dos("\n@aあ\n\n2\n"));
+    // Also by the name of a locale that is not installed.
+    for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=xx_XX.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const MergeOutcome missing = bench.run({"B.DAT", "なし.DAT"}, {locale});
+        EXPECT_TRUE(missing.run.err.starts_with(utf8(u8"データファイルが開けません:B.DAT（ファイルがありません）\n\n使い方:")))
+            << missing.run.err;
+    }
+    const MergeOutcome by_lang = bench.run({"--help"}, {"LC_ALL=", "LANG=xx_XX.utf8"});
+    EXPECT_TRUE(by_lang.run.out.starts_with(utf8(u8"\n使い方: KvMerge [option]"))) << by_lang.run.out;
 }
 
 }  // namespace
 
 namespace {
+
+// A path from the root that names nothing is a file that can't be opened, never an
+// option: it holds a further '/'. Options written with '/' stay options.
+TEST(CommandLine, MistypedAbsolutePathsCantBeOpened) {
+    MergeBench bench;
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+    for (const auto& [name, bytes] : before) bench.put(name, bytes);
+    const std::string base = std::filesystem::path(bench.work()).parent_path().filename().string();
+    const std::string missing_file = bench.file("no-such.dat");
+    const std::string missing_folder = bench.file("no-such-folder/B.DAT");
+    const std::string in_tmp = "/tmp/" + base + "-gone/add.dat";
+    const std::string in_home = "/home/" + base + "-nobody/KALVIO.DAT";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"A.DAT", missing_file}, settings("A.DAT", missing_file, "A.DAT"), cannot_open("追加", missing_file)},
+        {{missing_folder, "B.DAT"}, settings(missing_folder, "B.DAT", missing_folder),
+         cannot_open("データ", missing_folder)},
+        {{"/dev/no-such-file", "B.DAT"}, settings("/dev/no-such-file", "B.DAT", "/dev/no-such-file"),
+         cannot_open("データ", "/dev/no-such-file")},
+        // Once taken as an option, the data file named before it became the addition
+        // file of the default one.
+        {{"A.DAT", in_tmp}, settings("A.DAT", in_tmp, "A.DAT"), cannot_open("追加", in_tmp)},
+        {{"-s", in_home}, settings("./KALVIO.DAT", in_home, "./KALVIO.DAT", true), cannot_open("追加", in_home)},
+        {{"A.DAT", "/d12/24"}, settings("A.DAT", "/d12/24", "A.DAT"), cannot_open("追加", "/d12/24")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const auto& a : c.args) ASSERT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+        for (const auto& a : c.args) EXPECT_FALSE(a.starts_with('/') && std::filesystem::exists(a));
+    }
+}
+
+TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+        FileMap changed;
+        std::string err = {};
+    };
+    MergeBench bench;
+    const std::string a = bench.file("A.DAT");
+    const Case cases[] = {
+        {{"/?"}, merge_usage, 1, {}},
+        {{"/m30", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
+         {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/oOUT.DAT", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
+         {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/S", "A.DAT"}, settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
+         {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
+        {{a, "/dev/null"}, settings(a, "/dev/null", a) + passes("", ""), 0, {{"A.DAT", "\n@aone\n\n2\n"}}},
+        {{a, "/tmp"}, settings(a, "/tmp", a), 1, {}, cannot_open("追加", "/tmp", "（フォルダです）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        for (const auto& [name, bytes] : bench.files()) {
+            if (!before.count(name)) std::filesystem::remove(bench.file(name));
+        }
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.out);
+        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_EQ(o.run.status, c.status);
+        FileMap expected = before;
+        for (const auto& [name, text] : c.changed) expected[name] = dos(text);
+        EXPECT_EQ(o.files, expected);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A data or addition file holding a NUL byte is no schedule: refused before
+// anything is made or written, whatever the mode.
+TEST(CommandLine, FilesThatAreNoTextAreRefused) {
+    const std::string not_text = "テキストファイルではありません:";
+    const std::string nul_last = dos("@aone\n2\n") + std::string("3/3,x\0y\r\n", 10);
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"D.DAT", dos(b_dat)}, {"N.DAT", nul_last},
+                            {"M.DAT", nul_last}, {"KALVIO.DAT", dos(k_dat)}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string settings;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"D.DAT", "/bin/ls"}, settings("D.DAT", "/bin/ls", "D.DAT"), not_text + "/bin/ls\n"},
+        {{"-oOUT.DAT", "/bin/ls", "A.DAT"}, settings("/bin/ls", "A.DAT", "OUT.DAT"), not_text + "/bin/ls\n"},
+        {{"N.DAT", "A.DAT"}, settings("N.DAT", "A.DAT", "N.DAT"), not_text + "N.DAT\n"},
+        {{"D.DAT", "N.DAT"}, settings("D.DAT", "N.DAT", "D.DAT"), not_text + "N.DAT\n"},
+        {{"-s", "-fN.DAT"}, settings("N.DAT", "", "N.DAT", true), not_text + "N.DAT\n"},
+        {{"-d", "-oOUT.DAT", "D.DAT", "N.DAT"}, settings("D.DAT", "N.DAT", "OUT.DAT", true, true),
+         not_text + "N.DAT\n"},
+        {{"M.DAT", "N.DAT"}, settings("M.DAT", "N.DAT", "M.DAT"), not_text + "M.DAT\n" + not_text + "N.DAT\n"},
+    };
+    const std::string ls_before = read_whole("/bin/ls");
+    ASSERT_NE(ls_before.find('\0'), std::string::npos);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        MergeBench bench;
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.out, merge_head + c.settings);
+        EXPECT_EQ(o.run.err, c.err + merge_usage);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+    EXPECT_TRUE(read_whole("/bin/ls") == ls_before);
+}
+
+// The file ends at a 1Ah byte: a NUL after it is no part of the text.
+TEST(CommandLine, NulAfterTheEndMarkIsNoText) {
+    MergeBench bench;
+    bench.put("D.DAT", dos(a_dat));
+    bench.put("A.DAT", dos("@aone\n1\n") + std::string("\x1a\0junk", 6));
+    const MergeOutcome o = bench.run({"D.DAT", "A.DAT"});
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "A.DAT", "D.DAT") + passes("one\n", ""));
+    EXPECT_EQ(o.run.err, "");
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(bench.get("D.DAT"), dos("\n@aone\n\n1\n2\n"));
+}
 
 // Files named from the root: an existing path beginning with '/' is no option.
 TEST(CommandLine, AbsolutePathsNameFiles) {

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <string>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,8 +80,9 @@ private:
     bool mounted_ = false;
 };
 
-// Starts the program with its standard output on `out_fd` (default /dev/null).
-pid_t spawn(const RunRequest& r, int out_fd = -1) {
+// Starts the program with its standard output on `out_fd` and its standard error
+// on `err_fd` (default /dev/null).
+pid_t spawn(const RunRequest& r, int out_fd = -1, int err_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         // run_program leaves this process ignoring SIGPIPE, and an ignored signal
@@ -87,7 +91,7 @@ pid_t spawn(const RunRequest& r, int out_fd = -1) {
         const int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
         dup2(out_fd >= 0 ? out_fd : null_fd, 1);
-        dup2(null_fd, 2);
+        dup2(err_fd >= 0 ? err_fd : null_fd, 2);
         if (chdir(r.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv, envp;
         argv.push_back(const_cast<char*>(r.program.c_str()));
@@ -214,6 +218,138 @@ TEST(Interruption, TwoRunsAtOnceShareTemp) {
     EXPECT_TRUE(files_in(first.temp()).empty());
 }
 
+// Everything written to the read end of a pipe until its writers are gone.
+std::string drain(int fd) {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return got;
+}
+
+// A TEMP that another user may write and that has no sticky bit: they may rename
+// the run's private folder at any moment and put a look-alike of their own in its
+// place, holding a planted data copy and links to a file they want written. The
+// attacker here is this test, so no second user is needed: it watches TEMP, and at
+// a chosen step of a large merge (the folder made, then each open of a temporary
+// file in it) moves the folder away and renames its look-alike, made ready
+// beforehand, into its place. Whenever that happens, the data file is merged
+// right or left as it was, nothing outside the private folder is touched, and a
+// run that notices the swap says so.
+TEST(SharedTemp, PrivateFolderSwappedAtEachStep) {
+    const FileMap planted = {{"KVMERGE0.$$$", dos("@X\n1/1,植えられた予定\n")},
+                             {"KVMERGE1.$$$", "<link>"},
+                             {"KVMERGE2.$$$", "<link>"},
+                             {"KVMERGE3.$$$", "<link>"}};
+    const std::string victim_text = "誰も書いてはいけないファイル\n";
+    constexpr int steps = 7;  // opens of temporary files in a whole run
+    int swapped_runs = 0;
+    for (const bool as_link : {false, true}) {
+        for (int step = 0; step <= steps; ++step) {
+            SCOPED_TRACE(std::string(as_link ? "a link to a folder" : "a folder") + " put in at step " +
+                         std::to_string(step));
+            MergeBench bench;
+            bench.put("D.DAT", large().data);
+            bench.put("A.DAT", large().addition);
+            ASSERT_EQ(chmod(bench.temp().c_str(), 0777), 0);
+            const std::string attacker = std::filesystem::path(bench.temp()).parent_path() / "attacker";
+            std::filesystem::create_directory(attacker);
+            const std::string victim = attacker + "/victim";
+            { std::ofstream(victim, std::ios::binary) << victim_text; }
+            const std::string look_alike = attacker + (as_link ? "/folder" : "/ready");
+            std::filesystem::create_directory(look_alike);
+            chmod(look_alike.c_str(), 0777);
+            { std::ofstream(look_alike + "/KVMERGE0.$$$", std::ios::binary) << planted.at("KVMERGE0.$$$"); }
+            for (const char* name : {"KVMERGE1.$$$", "KVMERGE2.$$$", "KVMERGE3.$$$"}) {
+                std::filesystem::create_symlink(victim, look_alike + "/" + name);
+            }
+            if (as_link) std::filesystem::create_directory_symlink(look_alike, attacker + "/ready");
+
+            const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, bench.temp().c_str(), IN_CREATE), 0);
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            const pid_t pid = spawn(bench.request(merge_args), out[1], out[1]);
+            close(out[1]);
+
+            std::string private_dir;
+            std::set<std::string> opened;  // the run's temporary files opened so far, with their access
+            bool swapped = false;
+            int status = 0;
+            auto swap = [&] {
+                swapped = rename(private_dir.c_str(), (attacker + "/stolen").c_str()) == 0 &&
+                          rename((attacker + "/ready").c_str(), private_dir.c_str()) == 0;
+            };
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+            while (waitpid(pid, &status, WNOHANG) != pid) {
+                if (swapped) {
+                    usleep(1000);
+                    continue;
+                }
+                // The folder's making, as a watcher on TEMP sees it at once.
+                alignas(inotify_event) char events[4096];
+                const ssize_t n = read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n && private_dir.empty();) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    if ((e->mask & IN_ISDIR) && e->len) private_dir = bench.temp() + "/" + e->name;
+                }
+                if (private_dir.empty()) continue;
+                if (step == 0) {
+                    swap();
+                    continue;
+                }
+                // Each open of a temporary file, from the run's descriptors.
+                std::error_code ec;
+                for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+                    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+                    const auto cut = target.rfind("/KVMERGE");
+                    if (ec || cut == std::string::npos) continue;
+                    std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + fd.path().filename().string());
+                    std::string word, flags;
+                    while (info >> word && word != "flags:") {}
+                    info >> flags;
+                    if (flags.empty()) continue;
+                    opened.insert(target.substr(cut) + " " + flags.back());  // the last octal digit: O_ACCMODE
+                }
+                if (static_cast<int>(opened.size()) >= step) swap();
+            }
+            close(watch);
+            const std::string shown = drain(out[0]);
+            if (swapped) ++swapped_runs;
+
+            const std::string now = bench.get("D.DAT");
+            const bool merged = WIFEXITED(status) && WEXITSTATUS(status) == 0 && now == reference().merged;
+            const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == 1 && now == large().data &&
+                                 shown.find("テンポラリファイルが開けません:" + bench.temp() + "/") != std::string::npos &&
+                                 shown.find("（フォルダが置き換えられました）\n") != std::string::npos;
+            EXPECT_TRUE(merged || refused) << "status " << status << "\n" << shown;
+            if (!swapped) {
+                EXPECT_TRUE(merged);
+            }
+            EXPECT_EQ(bench.get("A.DAT"), large().addition);
+            if (swapped) {
+                std::error_code ec;
+                EXPECT_TRUE(std::filesystem::exists(private_dir, ec)) << "the look-alike was removed";
+                if (std::filesystem::exists(private_dir, ec)) {
+                    EXPECT_EQ(files_in(private_dir), planted);
+                }
+                // The run's own folder, wherever it was moved, is gone or left empty.
+                EXPECT_TRUE(!std::filesystem::exists(attacker + "/stolen") ||
+                            files_in(attacker + "/stolen").empty());
+                EXPECT_EQ(files_in(bench.temp()).size(), 1u);
+            } else {
+                EXPECT_TRUE(files_in(bench.temp()).empty());
+            }
+            std::ifstream v(victim, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), victim_text);
+        }
+    }
+    // The swaps must have met runs still at work, or nothing was tried.
+    EXPECT_GE(swapped_runs, steps);
+}
+
 // Runs kvmerge as an unprivileged user when the tests run as root, so that file
 // permissions hold for it.
 MergeOutcome run_unprivileged(const MergeBench& bench, const std::vector<std::string>& args) {
@@ -324,12 +460,14 @@ TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
 
 TEST(Faults, OutputThatCannotBeWritten) {
     if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
-    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output; };
+    struct Case { const char* name; std::vector<std::string> args; std::string data_path, output, reason; };
+    const std::string denied = "（許可がありません）";
     const Case cases[] = {
-        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT"},
-        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT"},
-        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT"},
-        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT"},
+        {"a missing folder", {"D.DAT", "A.DAT", "-onone/OUT.DAT"}, "D.DAT", "none/OUT.DAT", "（ファイルがありません）"},
+        {"a read-only folder", {"D.DAT", "A.DAT", "-oro/OUT.DAT"}, "D.DAT", "ro/OUT.DAT", denied},
+        {"the data file in a read-only folder", {"ro/D.DAT", "A.DAT"}, "ro/D.DAT", "ro/D.DAT", denied},
+        {"a read-only data file", {"RO.DAT", "A.DAT"}, "RO.DAT", "RO.DAT", denied},
+        {"a folder", {"D.DAT", "A.DAT", "-oro"}, "D.DAT", "ro", "（フォルダです）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,8 +480,8 @@ TEST(Faults, OutputThatCannotBeWritten) {
         chmod(bench.file("ro").c_str(), 0555);
         chmod(bench.file("RO.DAT").c_str(), 0444);
         const MergeOutcome o = run_unprivileged(bench, c.args);
-        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end +
-                                 "出力ファイルが開けません:" + c.output + "\n" + merge_usage);
+        EXPECT_EQ(o.run.out, merge_head + settings(c.data_path, c.output) + to_the_end);
+        EXPECT_EQ(o.run.err, "出力ファイルが開けません:" + c.output + c.reason + "\n" + merge_usage);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get(c.data_path), small_data);
         EXPECT_EQ(files_in(bench.file("ro")), (FileMap{{"D.DAT", small_data}}));
@@ -354,13 +492,15 @@ TEST(Faults, OutputThatCannotBeWritten) {
 }
 
 TEST(Faults, InputThatCannotBeRead) {
-    struct Case { const char* name; std::vector<std::string> args; std::string tail; };
-    const std::string read_failure = "データが読み込めません\n";
+    struct Case { const char* name; std::vector<std::string> args; std::string err; };
+    const std::string read_failure = "データが読み込めません（入出力エラーです）\n";
     const Case cases[] = {
         {"addition file", {"D.DAT", "MEM.DAT"}, read_failure},
         {"data file", {"-fMEM.DAT", "A.DAT"}, read_failure},
-        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB\n" + merge_usage},
-        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB\n" + merge_usage},
+        {"a folder as data file", {"SUB", "A.DAT"}, "データファイルが開けません:SUB（フォルダです）\n" + merge_usage},
+        {"a folder as addition file", {"D.DAT", "SUB"}, "追加ファイルが開けません:SUB（フォルダです）\n" + merge_usage},
+        {"a file as folder", {"D.DAT", "A.DAT/B.DAT"},
+         "追加ファイルが開けません:A.DAT/B.DAT（パスの途中がフォルダではありません）\n" + merge_usage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +511,7 @@ TEST(Faults, InputThatCannotBeRead) {
         // Reading a process's own memory from its start fails with an I/O error.
         std::filesystem::create_symlink("/proc/self/mem", bench.file("MEM.DAT"));
         const MergeOutcome o = bench.run(c.args);
-        EXPECT_TRUE(o.run.out.ends_with(c.tail)) << o.run.out;
+        EXPECT_EQ(o.run.err, c.err);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_EQ(bench.get("D.DAT"), small_data);
         EXPECT_EQ(bench.get("A.DAT"), small_addition);
@@ -405,7 +545,7 @@ TEST(Faults, DiskFullDuringThePasses) {
             EXPECT_EQ(bench.get("D.DAT"), reference().merged);
         } else {
             EXPECT_EQ(o.run.status, 1);
-            EXPECT_TRUE(o.run.out.ends_with("データが書き込めません\n"));
+            EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
             EXPECT_EQ(o.run.out.find("ファイルに書き込みます"), std::string::npos);
             EXPECT_EQ(bench.get("D.DAT"), large().data);
         }
@@ -425,9 +565,24 @@ TEST(Faults, DiskFullDuringTheFinalWrite) {
     bench.put("disk/D.DAT", data);
     bench.put("A.DAT", small_addition);
     const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
-    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\nデータが書き込めません\n")) << o.run.out;
+    EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\n")) << o.run.out;
+    EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(files_in(bench.file("disk")), (FileMap{{"D.DAT", data}}));
+    EXPECT_TRUE(o.temp_left.empty());
+}
+
+TEST(Faults, ReadOnlyDisk) {
+    MergeBench bench;
+    Tmpfs disk(bench.file("disk"), 64 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << "needs permission to mount a tmpfs";
+    bench.put("disk/D.DAT", small_data);
+    bench.put("A.DAT", small_addition);
+    ASSERT_TRUE(disk.remount_read_only());
+    const MergeOutcome o = bench.run({"disk/D.DAT", "A.DAT"});
+    EXPECT_EQ(o.run.err, "出力ファイルが開けません:disk/D.DAT（読み出し専用です）\n" + merge_usage);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(bench.get("disk/D.DAT"), small_data);
     EXPECT_TRUE(o.temp_left.empty());
 }
 
@@ -436,7 +591,8 @@ TEST(Faults, DeviceOutputThatFails) {
     bench.put("D.DAT", small_data);
     bench.put("A.DAT", small_addition);
     const MergeOutcome o = bench.run({"D.DAT", "A.DAT", "-o/dev/full"});
-    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end + "データが書き込めません\n");
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "/dev/full") + to_the_end);
+    EXPECT_EQ(o.run.err, "データが書き込めません（空きがありません）\n");
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(bench.get("D.DAT"), small_data);
     EXPECT_TRUE(o.temp_left.empty());

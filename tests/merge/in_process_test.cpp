@@ -28,7 +28,7 @@ Captured run_in_process(const std::vector<std::string>& args, const std::map<std
     const int status = run_merge(args, "/opt/kalvio/kvmerge", [&env](const char* name) -> const char* {
         const auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
-    }, out);
+    }, out, out);
     std::fclose(out);
     Captured c{status, std::string(bytes, size)};
     std::free(bytes);
@@ -55,21 +55,8 @@ TEST(InProcess, DefaultDataFileBesideTheProgram) {
     const Captured c = run_in_process({"-s"}, {});
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.out.find("データファイル : /opt/kalvio/KALVIO.DAT\n"), std::string::npos);
-    EXPECT_NE(c.out.find("データファイルが開けません:/opt/kalvio/KALVIO.DAT\n"), std::string::npos);
-}
-
-TEST(InProcess, DefaultDataPath) {
-    struct Case { const char* program; const char* data; };
-    const Case cases[] = {
-        {"/opt/kalvio/kvmerge", "/opt/kalvio/KALVIO.DAT"},
-        {"C:\\KALVIO\\KVMERGE.EXE", "C:\\KALVIO\\KALVIO.DAT"},
-        {"kvmerge", "KALVIO.DAT"},
-        {"", "KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.data);
-    }
+    EXPECT_NE(c.out.find("データファイルが開けません:/opt/kalvio/KALVIO.DAT（ファイルがありません）\n"),
+              std::string::npos);
 }
 
 }  // namespace

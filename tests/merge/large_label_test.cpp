@@ -91,14 +91,15 @@ TEST(LargeLabel, SortedAndClearedAsTheQuicksortOrders) {
     expect_quicksort_order(addition, data);
 }
 
-// Keys that agree in their first bytes and differ, or end, around the eighth: NUL
-// bytes, which look like the end of a shorter key, and bytes past 7Fh, which order
-// after every ASCII byte.
+// Keys that agree in their first bytes and differ, or end, around the eighth: 01h
+// bytes, the lowest a schedule can hold (a file with a NUL byte is refused), just
+// above the padding of a shorter key, and bytes past 7Fh, which order after every
+// ASCII byte.
 TEST(LargeLabel, KeysAlikeInTheirFirstEightBytes) {
     std::vector<std::string> addition, data;
     std::uint32_t seed = 777;
     auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
-    const char tail_bytes[] = {'a', '\0', '\xff'};
+    const char tail_bytes[] = {'a', '\x01', '\xff'};
     const char* marks[] = {"", "!", "x", "*"};
     for (int n = 0; n < 600; ++n) {
         std::string e = std::string(marks[next() % 4]) + "ab";
@@ -142,9 +143,8 @@ TEST(LargeLabel, AtMost4095EntriesCountingBothFiles) {
             EXPECT_EQ(bench.get("D.DAT"), dos(label + numbered(0, std::max(c.data, c.addition))));
         } else {
             EXPECT_EQ(o.run.status, 1);
-            EXPECT_NE(o.run.out.find(found + "1つのラベルのデータ数が4095を越えています\n"), std::string::npos)
-                << o.run.out;
-            EXPECT_TRUE(o.run.out.ends_with("を越えています\n"));
+            EXPECT_TRUE(o.run.out.ends_with(found)) << o.run.out;
+            EXPECT_EQ(o.run.err, "1つのラベルのデータ数が4095を越えています\n");
             EXPECT_EQ(bench.get("D.DAT"), dos(data));
         }
         EXPECT_EQ(o.files.size(), 2u);

@@ -18,7 +18,11 @@ struct MergeCase {
     std::string addition;  // A.DAT
     std::vector<std::string> args;
     std::string expected;  // the file written (D.DAT, or OUT.DAT with -o), line ends CR LF
+    std::string warnings = "";  // standard error
 };
+
+// The warning for a deletion line that removed nothing.
+std::string unmatched(const std::string& line) { return "削除する予定が見つかりません:" + line + "\n"; }
 
 const std::vector<std::string> merge_args = {"D.DAT", "A.DAT"};
 const std::vector<std::string> sort_args = {"-s", "-fD.DAT"};
@@ -51,7 +55,18 @@ const MergeCase merge_cases[] = {
     {"deletion lines hit the exact text only, and only what sorts after them",
      "@Aしごと\n3/1,会議\n4/4,x\n@Bテレビ\n!3/1,会議\n@Cかっこ\n(1/1,x\n+5,y\n",
      "@Aしごと\n-3/1,会議\n@Bテレビ\n-3/1,会議\n@Cかっこ\n-(1/1,x\n-+5,y\n", merge_args,
-     "\n@Aしごと\n\n4/4,x\n\n@Bテレビ\n\n!3/1,会議\n\n@Cかっこ\n\n(1/1,x\n+5,y\n"},
+     "\n@Aしごと\n\n4/4,x\n\n@Bテレビ\n\n!3/1,会議\n\n@Cかっこ\n\n(1/1,x\n+5,y\n",
+     unmatched("-3/1,会議") + unmatched("-(1/1,x") + unmatched("-+5,y")},
+    {"a deletion line with a trailing blank removes nothing",
+     "@A\n3/14,父の誕生日\n", "@A\n-3/14,父の誕生日 \n", merge_args,
+     "\n@A\n\n3/14,父の誕生日\n", unmatched("-3/14,父の誕生日 ")},
+    // Named in the order the label's entries are sorted in, each label as it is rebuilt.
+    {"deletion lines of a label the data file lacks remove nothing",
+     "@A\n1\n", "@N\n-1\nn\n-- x\n@A\n-2\n", merge_args,
+     "\n@A\n\n1\n\n@N\n\nn\n", unmatched("-2") + unmatched("-- x") + unmatched("-1")},
+    {"in difference mode a deletion line both files hold is gone before it applies",
+     "@A\n-9\n1\n", "@A\n-9\n-8\n", difference_args,
+     "\n@A\n\n1\n", unmatched("-8")},
     {"a label the addition does not name keeps its order and its deletion line",
      "@A\nb\na\n-b\n@B\nz\n", "@B\ny\n", merge_args,
      "\n@A\n\nb\na\n-b\n\n@B\n\ny\nz\n"},
@@ -79,10 +94,10 @@ const MergeCase merge_cases[] = {
     {"a bare @ line is a label like any other",
      "@\nb\n@A\n", "@\na\n", merge_args,
      "\n@\n\na\nb\n\n@A\n\n"},
-    {"long lines and NUL bytes are kept whole",
-     "@A\n" + std::string(300, 'b') + "\na\n" + std::string("q\0y\n", 4), "@A\n" + std::string("q\0z\n", 4),
-     merge_args,
-     "\n@A\n\na\n" + std::string(300, 'b') + "\n" + std::string("q\0y\nq\0z\n", 8)},
+    // A NUL byte makes a file no text at all: the command-line tests show its refusal.
+    {"long lines are kept whole",
+     "@A\n" + std::string(300, 'b') + "\na\n", "@A\n" + std::string(260, 'c') + "\n", merge_args,
+     "\n@A\n\na\n" + std::string(300, 'b') + "\n" + std::string(260, 'c') + "\n"},
     {"CR bytes are dropped, 1Ah ends a file, a last line needs no line feed",
      "@A\nb\rb\nc\n\x1a" "d\n", "@A\na", merge_args,
      "\n@A\n\na\nbb\nc\n"},
@@ -96,6 +111,7 @@ TEST(MergeRules, OutputBytes) {
         bench.put("A.DAT", dos(c.addition));
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.status, 0) << o.run.out;
+        EXPECT_EQ(o.run.err, c.warnings);
         const bool to_out = c.args[1] == "-oOUT.DAT";
         EXPECT_EQ(bench.get(to_out ? "OUT.DAT" : "D.DAT"), dos(c.expected));
         if (to_out) {

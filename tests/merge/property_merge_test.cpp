@@ -176,7 +176,7 @@ public:
         std::FILE* out = std::fopen("/dev/null", "w");
         const int status = run_merge(args, dir_.file("kvmerge"), [&temp](const char* name) -> const char* {
             return std::string(name) == "TEMP" ? temp.c_str() : nullptr;
-        }, out);
+        }, out, out);
         std::fclose(out);
         EXPECT_TRUE(std::filesystem::is_empty(temp)) << "a temporary file stayed";
         return status;

@@ -75,8 +75,9 @@ TEST(Utf8Merge, ResultIsTheUtf8TwinOfTheCp932Result) {
             const MergeOutcome got = bench.run(c.args);
             EXPECT_EQ(got.run.status, 0) << got.run.out;
             EXPECT_EQ(written(bench, c.args), f.result_mark + twin);
-            // The screen shows the same messages, label names included.
+            // The screen shows the same messages, label names and deletion lines included.
             EXPECT_EQ(got.run.out, want.run.out);
+            EXPECT_EQ(got.run.err, want.run.err);
             EXPECT_TRUE(got.temp_left.empty());
         }
     }
@@ -122,7 +123,7 @@ TEST(Utf8Merge, MixedEncodingsAreRefused) {
         EXPECT_EQ(o.run.status, 1);
         const std::string message = "文字コードの違うファイルはマージできません。何も書き込みません\n" +
                                     utf8_line + c.utf8_file + "\n" + cp932_line + c.cp932_file + "\n";
-        EXPECT_TRUE(o.run.out.ends_with(message)) << o.run.out;
+        EXPECT_EQ(o.run.err, message);
         EXPECT_EQ(o.files, before);
         EXPECT_TRUE(o.temp_left.empty());
     }

@@ -40,7 +40,7 @@ const std::string title = "\x1b[33m==== \x1b[37m" + banner + "\x1b[33m " + std::
 const std::string prompt = "\x1b[35;7m キーをおしてね☆ \x1b[m";
 const std::string erase = "\r                  \r";
 const std::string abort_line = "\x1b[33m中止しちゃいます。\x1b[m";
-const std::string failure_line = "none.dat が開けないよぉ。";
+const std::string failure_line = "none.dat が開けないよぉ。（ファイルがありません）";
 
 std::size_t count_of(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
@@ -58,8 +58,8 @@ bool same_settings(const termios& a, const termios& b) {
 // has gone.
 class PtyChild {
 public:
-    explicit PtyChild(const std::function<void()>& body) {
-        winsize size{24, 80, 0, 0};
+    explicit PtyChild(const std::function<void()>& body, unsigned short rows = 24) {
+        winsize size{rows, 80, 0, 0};
         if (openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
         tcgetattr(terminal_, &before_);
         pid_ = fork();
@@ -325,6 +325,73 @@ TEST(TerminalConsole, EscapeSequencesAreOneKeyAndLeaveNothingBehind) {
     }
 }
 
+namespace {
+
+struct Unattached {
+    std::string out;  // what the terminal shows
+    std::string err;  // standard error, when it is a pipe
+    int status = -1;
+};
+
+// kalvio in a session without a controlling terminal, its standard output on a
+// pseudo-terminal all the same (as under a terminal multiplexer or a service that
+// hands over a terminal); standard input fed with `keys`, standard error on a pipe
+// or on the terminal too.
+Unattached run_unattached(const std::vector<std::string>& args, const char* locale, const std::string& keys,
+                          bool err_on_terminal, const std::string& dir) {
+    int master = -1, terminal = -1;
+    winsize size{24, 80, 0, 0};
+    if (openpty(&master, &terminal, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    int in[2], err[2];
+    if (pipe(in) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // and no TIOCSCTTY: /dev/tty names nothing
+        dup2(in[0], 0);
+        dup2(terminal, 1);
+        dup2(err_on_terminal ? terminal : err[1], 2);
+        for (int fd : {master, terminal, in[0], in[1], err[0], err[1]}) close(fd);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const std::string program = kalvio_binary();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        char* envp[] = {const_cast<char*>(locale), const_cast<char*>("TZ=JST-9"), nullptr};
+        execve(program.c_str(), argv.data(), envp);
+        _exit(127);
+    }
+    close(terminal);
+    close(in[0]);
+    close(err[1]);
+    if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) ADD_FAILURE() << "keys";
+    close(in[1]);
+    Unattached result;
+    const double give_up = seconds_now() + patience_seconds;
+    for (int open_fds = 2; open_fds > 0 && seconds_now() < give_up;) {
+        pollfd p[2] = {{master, POLLIN, 0}, {err[0], POLLIN, 0}};
+        if (poll(p, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = read(p[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(n));
+            } else {  // end of the pipe; EIO once the terminal's last user has gone
+                --open_fds;
+                (i == 0 ? master : err[0]) = -1;
+            }
+        }
+    }
+    if (master >= 0) close(master);
+    if (err[0] >= 0) close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace
+
 TEST(NoTerminal, PromptOnStandardErrorAndKeysFromStandardInput) {
     struct Case { const char* name; std::string stdin_bytes; bool ends; };
     const Case cases[] = {
@@ -336,41 +403,132 @@ TEST(NoTerminal, PromptOnStandardErrorAndKeysFromStandardInput) {
     ScratchDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RunRequest request;
-        request.program = kalvio_binary();
-        request.args = {"-m1", "none.dat"};
-        request.env = {"LC_ALL=C", "TZ=JST-9"};
-        request.cwd = dir.path();
-        request.stdin_bytes = c.stdin_bytes;
-        RunResult r = run_program(request);
-        EXPECT_EQ(r.out, title + "\n" + (c.ends ? abort_line : failure_line) + "\n");
-        EXPECT_EQ(r.err, prompt + erase);
+        const Unattached r = run_unattached({"-m1", "none.dat"}, "LC_ALL=C", c.stdin_bytes, false, dir.path());
+        EXPECT_EQ(r.out, title + "\r\n" + (c.ends ? abort_line + "\r\n" : ""));
+        EXPECT_EQ(r.err, prompt + erase + (c.ends ? "" : failure_line + "\n"));
         EXPECT_EQ(r.status, 1);
     }
 }
 
 TEST(NoTerminal, PromptFallsBetweenTheSameLinesWhenStreamsMeet) {
     ScratchDir dir;
-    RunRequest request;
-    request.program = "/bin/sh";
-    request.args = {"-c", "exec \"$0\" -m1 none.dat 2>&1", kalvio_binary()};
-    request.env = {"LC_ALL=C", "TZ=JST-9"};
-    request.cwd = dir.path();
-    request.stdin_bytes = " ";
-    RunResult r = run_program(request);
-    EXPECT_EQ(r.out, title + "\n" + prompt + erase + failure_line + "\n");
+    const Unattached r = run_unattached({"-m1", "none.dat"}, "LC_ALL=C", " ", true, dir.path());
+    EXPECT_EQ(r.out, title + "\r\n" + prompt + erase + failure_line + "\r\n");
 }
 
 TEST(NoTerminal, PromptConvertedInAUtf8Locale) {
     ScratchDir dir;
-    RunRequest request;
-    request.program = kalvio_binary();
-    request.args = {"-m1", "-c", "none.dat"};
-    request.env = {"LC_ALL=C.UTF-8"};
-    request.cwd = dir.path();
-    request.stdin_bytes = "q";
-    RunResult r = run_program(request);
+    const Unattached r = run_unattached({"-m1", "-c", "none.dat"}, "LC_ALL=C.UTF-8", "q", false, dir.path());
     EXPECT_EQ(r.err, utf8(u8" キーをおしてね☆ ") + erase);
-    EXPECT_EQ(r.out, utf8(u8"==== ぽこのカルビオ Kalvio Version 0.75 ") + std::string(39, '=') + "\n" +
-                         utf8(u8"中止しちゃいます。\n"));
+    EXPECT_EQ(r.out, utf8(u8"==== ぽこのカルビオ Kalvio Version 0.75 ") + std::string(39, '=') + "\r\n" +
+                         utf8(u8"中止しちゃいます。\r\n"));
+}
+
+namespace {
+
+// kalvio in `dir` with these arguments and this whole environment.
+std::function<void()> kalvio_with(const std::string& dir, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& env = {"LC_ALL=C", "TZ=JST-9"}) {
+    return [dir, args, env] {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const std::string program = kalvio_binary();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    };
+}
+
+// Sixty entries on every weekday: pages enough for any terminal height tried here.
+void write_long_week(const ScratchDir& dir) {
+    std::string schedule = "@Aweekly\r\n";
+    for (const char* day : {"日", "月", "火", "水", "木", "金", "土"}) {
+        for (int i = 1; i <= 60; ++i) schedule += std::string("*") + day + "/,entry " + std::to_string(i) + "\r\n";
+    }
+    dir.write("week.dat", schedule);
+}
+
+}  // namespace
+
+// Without -m a page is one line less than the terminal has rows; a size that can't
+// be a terminal's keeps the pages of 23 lines.
+TEST(TerminalPager, PagesFollowTheTerminalsHeight) {
+    struct Case { unsigned short rows; std::size_t page; };
+    const Case cases[] = {{24, 23}, {40, 39}, {3, 2}, {2, 23}, {0, 23}, {40000, 23}};
+    ScratchDir dir;
+    write_long_week(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        PtyChild child(kalvio_with(dir.path(), {"-ml", "week.dat"}), c.rows);
+        ASSERT_TRUE(child.read_until(prompt, 1)) << child.output();
+        ASSERT_TRUE(child.wait_for_key_mode());
+        child.send(" ");
+        ASSERT_TRUE(child.read_until(prompt, 2)) << child.output();
+        ASSERT_TRUE(child.wait_for_key_mode());
+        child.send("q");
+        EXPECT_EQ(WEXITSTATUS(child.finish()), 1);
+        const std::string& shown = child.output();
+        const auto first = shown.find(prompt);
+        const auto second = shown.find(prompt, first + 1);
+        EXPECT_EQ(count_of(shown.substr(0, first), "\r\n"), c.page);
+        EXPECT_EQ(count_of(shown.substr(first, second - first), "\r\n"), c.page);
+    }
+}
+
+TEST(TerminalPager, UsageShowsThePageInForce) {
+    struct Case { std::vector<std::string> args; std::string shown; };
+    const Case cases[] = {
+        {{"-h"}, " -m39 "},
+        {{"--help"}, " -m39 "},
+        {{"-m10", "-h"}, " -m10 "},
+        {{"-ml", "-m", "-h"}, " -m39 "},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        PtyChild child(kalvio_with(dir.path(), c.args), 40);
+        child.finish();
+        EXPECT_NE(child.output().find("デフォルト: Kalvio -t133" + c.shown), std::string::npos) << child.output();
+    }
+}
+
+// NO_COLOR takes the colours away from the terminal, and only them.
+TEST(TerminalPager, NoColorStillPauses) {
+    ScratchDir dir;
+    for (const char* force : {"CLICOLOR_FORCE=", "CLICOLOR_FORCE=1"}) {
+        SCOPED_TRACE(force);
+        PtyChild child(kalvio_with(dir.path(), {"-m1", "none.dat"}, {"LC_ALL=C", "TZ=JST-9", "NO_COLOR=1", force}));
+        const std::string plain_prompt = " キーをおしてね☆ ";
+        ASSERT_TRUE(child.read_until(plain_prompt)) << child.output();
+        ASSERT_TRUE(child.wait_for_key_mode());
+        child.send("q");
+        EXPECT_EQ(WEXITSTATUS(child.finish()), 1);
+        EXPECT_EQ(child.output(), "==== " + banner + " " + std::string(39, '=') + "\r\n" + plain_prompt + erase +
+                                      "中止しちゃいます。\r\n");
+    }
+}
+
+// The usage screen on the terminal as the terminal conventions have it.
+TEST(TerminalPager, ColoursOnTheTerminal) {
+    struct Case { std::vector<std::string> env; bool colours; };
+    const Case cases[] = {
+        {{}, true},
+        {{"NO_COLOR="}, true},  // set but empty: no say
+        {{"NO_COLOR=1"}, false},
+        {{"NO_COLOR=0"}, false},
+        {{"CLICOLOR_FORCE=0"}, true},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        std::vector<std::string> env = {"LC_ALL=C", "TZ=JST-9"};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        SCOPED_TRACE(env.back());
+        PtyChild child(kalvio_with(dir.path(), {"-h"}, env));
+        child.finish();
+        EXPECT_EQ(child.output().find('\x1b') != std::string::npos, c.colours) << child.output();
+    }
 }

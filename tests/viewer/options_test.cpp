@@ -1,4 +1,4 @@
-// The command line, the -d date, the environment rules and the default data path.
+// The command line, the -d date and the environment rules.
 #include <gtest/gtest.h>
 
 #include "util/text.h"
@@ -60,7 +60,7 @@ const ArgsCase args_cases[] = {
     {{"-t42"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.show_modes[0] = 0; o.show_modes[1] = 2; }},
     {{"-T0000"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = o.show_modes[1] = o.show_modes[2] = 0; }},
-    {{"-t"}, ArgsOutcome::usage, unchanged},
+    {{"-t"}, ArgsOutcome::nothing_taken, unchanged},
     // A bare -t is not taken, but doesn't undo the file argument before it.
     {{"x.dat", "-t"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "x.dat"; }},
     {{"-a5"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.extra_days = 5; }},
@@ -83,15 +83,18 @@ const ArgsCase args_cases[] = {
     {{"a.dat", "b.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "b.dat"; }},
     {{"a.dat", "-x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "a.dat"; }},
     {{""}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = ""; }},
-    // '/' opens an option as '-' does, so an absolute path is read as one.
-    {{"/tmp/x.dat"}, ArgsOutcome::listing,
+    // '/' opens an option as '-' does, unless a further '/' makes the argument a
+    // path, missing or not; /d with a date is still the date option.
+    {{"/t103"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = 1; o.show_modes[1] = 0; o.show_modes[2] = 3; }},
-    {{"-x"}, ArgsOutcome::usage, unchanged},
-    {{"-H"}, ArgsOutcome::usage, unchanged},
-    {{"-"}, ArgsOutcome::usage, unchanged},
-    {{"/"}, ArgsOutcome::usage, unchanged},
-    {{"-d12"}, ArgsOutcome::usage, unchanged},
-    {{"-\x82\xa0"}, ArgsOutcome::usage, unchanged},
+    {{"/tmp/x.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/tmp/x.dat"; }},
+    {{"/d12/24x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/d12/24x"; }},
+    {{"-x"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-H"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"/"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-d12"}, ArgsOutcome::nothing_taken, unchanged},
+    {{"-\x82\xa0"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-h"}, ArgsOutcome::usage, unchanged},
     {{"-?"}, ArgsOutcome::usage, unchanged},
     {{"/?"}, ArgsOutcome::usage, unchanged},
@@ -183,8 +186,8 @@ TEST(DateOption, MovesTheDayAndKeepsTheTimeOfDay) {
         {{"-dx/y"}, "2025-11-30 21:34:56", ArgsOutcome::listing},
         // A later -d starts from the year an earlier one reached.
         {{"-d12/32", "-d6/1"}, "2027-06-01 21:34:56", ArgsOutcome::listing},
-        {{"-d12"}, "2026-12-20 21:34:56", ArgsOutcome::usage},
-        {{"-d"}, "2026-12-20 21:34:56", ArgsOutcome::usage},
+        {{"-d12"}, "2026-12-20 21:34:56", ArgsOutcome::nothing_taken},
+        {{"-d"}, "2026-12-20 21:34:56", ArgsOutcome::nothing_taken},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -205,24 +208,6 @@ TEST(DateOption, WallClockStaysAcrossADaylightSavingChange) {
     EXPECT_EQ(local_text(run.cursor.time), "2026-07-01 12:00:00");
     ASSERT_EQ(read_arguments(run, {"-d12/1"}), ArgsOutcome::listing);
     EXPECT_EQ(local_text(run.cursor.time), "2026-12-01 12:00:00");
-}
-
-TEST(DefaultDataPath, CutAfterTheLastSeparator) {
-    struct Case { const char* program; const char* path; };
-    const Case cases[] = {
-        {"", "KALVIO.DAT"},
-        {"kalvio", "KALVIO.DAT"},
-        {"/usr/local/bin/kalvio", "/usr/local/bin/KALVIO.DAT"},
-        {"./kalvio", "./KALVIO.DAT"},
-        {"C:\\TOOLS\\KALVIO.EXE", "C:\\TOOLS\\KALVIO.DAT"},
-        {"a\\b/c", "a\\b/KALVIO.DAT"},
-        {"a/b\\c", "a/b\\KALVIO.DAT"},
-        {"/", "/KALVIO.DAT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        EXPECT_EQ(default_data_path(c.program), c.path);
-    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iconv.h>
 #include <string>
 #include <sys/stat.h>
@@ -23,7 +24,12 @@ const std::string text_color = "\x1b[37m";
 const std::string reset = "\x1b[m";
 const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
 const std::string owner_dropped = "のカルビオ Kalvio Version 0.75";  // "ぽこ" gives way to a user name
-const std::string open_failure = " が開けないよぉ。\n";
+const std::string missing = "（ファイルがありません）";
+
+// The open failure as standard error shows it.
+std::string open_failure(const std::string& path, const std::string& reason = missing) {
+    return path + " が開けないよぉ。" + reason + "\n";
+}
 
 std::string title_line(const std::string& title, std::size_t equals) {
     return frame + "==== " + text_color + title + frame + " " + std::string(equals, '=') + reset + "\n";
@@ -67,11 +73,12 @@ struct Kalvio {
     std::string locale = "C";
 };
 
+// Standard output is a pipe: the colours are forced on, as a terminal would get them.
 RunResult run(const Kalvio& k) {
     RunRequest request;
     request.program = kalvio_binary();
     request.args = k.args;
-    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin"};
+    request.env = {"LC_ALL=" + k.locale, "TZ=JST-9", "PATH=/usr/bin:/bin", "CLICOLOR_FORCE=1"};
     request.env.insert(request.env.end(), k.env.begin(), k.env.end());
     request.cwd = k.cwd;
     return run_program(request);
@@ -104,7 +111,8 @@ TEST(TitleLine, ExactBytesBeforeTheOpenFailure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title_line);
         RunResult r = run({c.args, c.env, dir.path()});
-        EXPECT_EQ(r.out, c.title_line + "none.dat" + open_failure);
+        EXPECT_EQ(r.out, c.title_line);
+        EXPECT_EQ(r.err, open_failure("none.dat"));
         EXPECT_EQ(r.status, 1);
     }
 }
@@ -121,10 +129,23 @@ TEST(OpenFailure, MissingOrDirectoryOrUnreadable) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.file("folder"));
     dir.write("locked.dat", "12/20,x\n");
+    dir.write("plain.dat", "12/20,x\n");
     chmod(dir.file("locked.dat").c_str(), 0);
     chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_symlink("loop", dir.file("loop"));
     const std::string title = "==== " + banner + " " + std::string(39, '=') + "\n";
-    for (const std::string path : {"missing.dat", "folder", "folder/", "locked.dat"}) {
+    struct Case { std::string path, reason; };
+    const Case cases[] = {
+        {"missing.dat", missing},
+        {"no/such.dat", missing},
+        {"folder", "（フォルダです）"},
+        {"folder/", "（フォルダです）"},
+        {"plain.dat/x.dat", "（パスの途中がフォルダではありません）"},
+        {"loop", "（リンクが循環しています）"},
+        {std::string(300, 'n'), "（名前が長すぎます）"},
+        {"locked.dat", "（許可がありません）"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         RunRequest request;
         request.program = kalvio_binary();
@@ -138,33 +159,65 @@ TEST(OpenFailure, MissingOrDirectoryOrUnreadable) {
             request.program = "/usr/bin/setpriv";
         }
         RunResult r = run_program(request);
-        EXPECT_EQ(r.out, title + path + open_failure);
+        EXPECT_EQ(r.out, title);
+        EXPECT_EQ(r.err, open_failure(path, reason));
         EXPECT_EQ(r.status, 1);
     }
 }
 
+// Asked for with -h or -? the usage screen is the output; shown because no
+// argument was taken, it is an error and goes to standard error.
 TEST(UsageScreen, ExactBytes) {
-    struct Case { std::vector<std::string> args; std::string screen; };
+    struct Case { std::vector<std::string> args; std::string screen; bool asked; };
     const std::string default_path = program_dir() + "KALVIO.DAT";
     const Case cases[] = {
-        {{"-m10", "my.dat", "-h"}, usage_screen("10", "my.dat")},
-        {{"-h"}, usage_screen("23", default_path)},
-        {{"/?"}, usage_screen("23", default_path)},
-        {{"-c", "-?", "-m10"}, usage_screen("23", default_path, false)},
-        {{"-x"}, usage_screen("23", default_path)},
-        {{"-H"}, usage_screen("23", default_path)},
-        {{"-"}, usage_screen("23", default_path)},
-        {{"-d12"}, usage_screen("23", default_path)},
-        {{"-m5", "/h"}, usage_screen("5", default_path)},
-        {{"-m-32768", "-h"}, usage_screen("-32768", default_path)},
+        {{"-m10", "my.dat", "-h"}, usage_screen("10", "my.dat"), true},
+        {{"-h"}, usage_screen("23", default_path), true},
+        {{"/?"}, usage_screen("23", default_path), true},
+        {{"-c", "-?", "-m10"}, usage_screen("23", default_path, false), true},
+        {{"-x"}, usage_screen("23", default_path), false},
+        {{"-H"}, usage_screen("23", default_path), false},
+        {{"-"}, usage_screen("23", default_path), false},
+        {{"-d12"}, usage_screen("23", default_path), false},
+        {{"-m5", "/h"}, usage_screen("5", default_path), true},
+        {{"-m-32768", "-h"}, usage_screen("-32768", default_path), true},
+        {{"-x", "-t"}, usage_screen("23", default_path), false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(c.args.back());
         RunResult r = run({c.args, {}, ""});
-        EXPECT_EQ(r.out, c.screen);
+        EXPECT_EQ(r.out, c.asked ? c.screen : "");
+        EXPECT_EQ(r.err, c.asked ? "" : c.screen);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "");
     }
+}
+
+// --help and --version are looked for before anything else: the other arguments
+// are not read (the usage screen shows the defaults) and no file is opened.
+TEST(LongOptions, HelpAndVersionBeforeAnythingElse) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const std::string default_path = program_dir() + "KALVIO.DAT";
+    const std::string version = "kalvio 0.75\n";
+    const Case cases[] = {
+        {{"--help"}, usage_screen("23", default_path)},
+        {{"--version"}, version},
+        {{"-m10", "none.dat", "--help"}, usage_screen("23", default_path)},
+        {{"-h", "none.dat", "--version"}, version},
+        {{"-x", "--version", "--help"}, version},
+        {{"none.dat", "--help", "--version"}, usage_screen("23", default_path)},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        RunResult r = run({c.args, {}, dir.path()});
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    // Only the whole words count.
+    RunResult r = run({{"--helpme"}, {}, dir.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("kalvio 0.75"), std::string::npos);
 }
 
 TEST(DefaultDataPath, FromTheProgramsOwnPath) {
@@ -184,7 +237,7 @@ TEST(DefaultDataPath, FromTheProgramsOwnPath) {
         request.program = kalvio_binary();
         request.argv0 = c.argv0;
         request.args = {"-h"};
-        request.env = {"LC_ALL=C"};
+        request.env = {"LC_ALL=C", "CLICOLOR_FORCE=1"};
         RunResult r = run_program(request);
         EXPECT_EQ(r.out, usage_screen("23", c.path));
     }
@@ -202,8 +255,71 @@ TEST(DefaultDataPath, TheFileBesideTheProgramIsRead) {
     EXPECT_EQ(r.status, 0) << r.out;
     std::filesystem::remove(dir.file("KALVIO.DAT"));
     r = run_program(request);
-    EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n" + dir.file("KALVIO.DAT") + open_failure);
+    EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n");
+    EXPECT_EQ(r.err, open_failure(dir.file("KALVIO.DAT")));
     EXPECT_EQ(r.status, 1);
+}
+
+// With no copy beside the program, the schedule is the user's: in XDG_DATA_HOME when
+// that is absolute, else under HOME; the usage screen names it, and -e changes nothing.
+TEST(DefaultDataPath, TheUsersDataFolder) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("bin"));
+    std::filesystem::create_symlink(kalvio_binary(), dir.file("bin/kalvio"));
+    const std::string home = dir.file("home"), xdg = dir.file("xdg");
+    const std::string in_home = home + "/.local/share/kalvio/KALVIO.DAT", in_xdg = xdg + "/kalvio/KALVIO.DAT";
+    struct Case { std::vector<std::string> env; std::string path; };
+    const Case cases[] = {
+        {{"HOME=" + home}, in_home},
+        {{"HOME=" + home, "XDG_DATA_HOME=" + xdg}, in_xdg},
+        {{"HOME=" + home, "XDG_DATA_HOME=xdg"}, in_home},
+        {{"HOME=" + home, "XDG_DATA_HOME="}, in_home},
+        {{"HOME=", "XDG_DATA_HOME=xdg"}, dir.file("bin/KALVIO.DAT")},
+        {{}, dir.file("bin/KALVIO.DAT")},
+    };
+    const std::string listed = "12/20,予定です\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const std::vector<std::string>& first : {std::vector<std::string>{}, {"-e"}}) {
+            RunRequest request;
+            request.program = dir.file("bin/kalvio");
+            request.env = {"LC_ALL=C", "TZ=JST-9"};
+            request.env.insert(request.env.end(), c.env.begin(), c.env.end());
+            request.faketime = "2026-12-20 12:00:00";
+            request.args = first;
+            request.args.insert(request.args.end(), {"-c", "-m", "-t010"});
+            RunResult r = run_program(request);
+            EXPECT_EQ(r.err, open_failure(c.path));
+            EXPECT_EQ(r.status, 1);
+
+            request.args = first;
+            request.args.push_back("-h");
+            r = run_program(request);
+            EXPECT_NE(r.out.find(" -a1 -b5 " + c.path + "\n"), std::string::npos) << r.out;
+
+            std::filesystem::create_directories(std::filesystem::path(c.path).parent_path());
+            { std::ofstream(c.path) << "@A\n" << listed; }
+            request.args = first;
+            request.args.insert(request.args.end(), {"-c", "-m", "-t010"});
+            r = run_program(request);
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("予定です"), std::string::npos) << r.out;
+            std::filesystem::remove(c.path);
+        }
+    }
+    // A copy beside the program still wins over the user's.
+    std::filesystem::create_directories(std::filesystem::path(in_home).parent_path());
+    { std::ofstream(in_home) << "12/20,ホームの予定\n"; }
+    { std::ofstream(dir.file("bin/KALVIO.DAT")) << "12/20,そばの予定\n"; }
+    RunRequest request;
+    request.program = dir.file("bin/kalvio");
+    request.env = {"LC_ALL=C", "TZ=JST-9", "HOME=" + home};
+    request.faketime = "2026-12-20 12:00:00";
+    request.args = {"-c", "-m", "-t010"};
+    const RunResult r = run_program(request);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("そばの予定"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ホームの予定"), std::string::npos) << r.out;
 }
 
 namespace {
@@ -230,9 +346,39 @@ TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
         RunResult in_utf8 = run({args, {"USER=TARO"}, dir.path(), "C.UTF-8"});
         EXPECT_TRUE(valid_utf8(in_utf8.out));
         EXPECT_EQ(in_utf8.out, to_utf8(in_c.out));
+        EXPECT_EQ(in_utf8.err, to_utf8(in_c.err));
         EXPECT_EQ(in_utf8.status, in_c.status);
     }
     RunResult r = run({{"none.dat"}, {}, dir.path(), "C.UTF-8"});
     EXPECT_NE(r.out.find(utf8(u8"ぽこのカルビオ Kalvio Version 0.75")), std::string::npos);
-    EXPECT_NE(r.out.find(utf8(u8"none.dat が開けないよぉ。\n")), std::string::npos);
+    EXPECT_EQ(r.err, utf8(u8"none.dat が開けないよぉ。（ファイルがありません）\n"));
+    r = run({{"-x"}, {}, dir.path(), "C.UTF-8"});
+    EXPECT_TRUE(valid_utf8(r.err));
+    EXPECT_NE(r.err.find(utf8(u8"    使い方: Kalvio [オプション] [予定データファイル]\n")), std::string::npos);
+}
+
+// A locale that is not installed can't be set; its name still says UTF-8, and the
+// output follows the name. The first variable set and not empty decides.
+TEST(Utf8Locale, ByTheNameOfALocaleThatIsNotInstalled) {
+    struct Case { std::vector<std::string> env; bool utf8; };
+    const Case cases[] = {
+        {{"LANG=xx_XX.UTF-8"}, true},
+        {{"LANG=xx_XX.utf8"}, true},
+        {{"LC_CTYPE=xx_XX.Utf-8@modifier", "LANG=xx_XX"}, true},
+        {{"LANG=xx_XX"}, false},
+        {{"LANG=xx_XX.EUC-JP"}, false},
+        {{"LC_CTYPE=xx_XX.ISO-8859-1", "LANG=xx_XX.UTF-8"}, false},
+        {{"LANG=xx_XX.UTF-8x"}, false},
+    };
+    ScratchDir dir;
+    const RunResult in_c = run({{"-x"}, {}, dir.path(), "C"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.front());
+        // LC_ALL set but empty counts as not set.
+        const RunResult r = run({{"-x"}, c.env, dir.path(), ""});
+        EXPECT_EQ(r.err, c.utf8 ? to_utf8(in_c.err) : in_c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    const RunResult all = run({{"none.dat"}, {}, dir.path(), "xx_XX.UTF-8"});
+    EXPECT_EQ(all.err, utf8(u8"none.dat が開けないよぉ。（ファイルがありません）\n"));
 }

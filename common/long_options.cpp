@@ -1,0 +1,13 @@
+#include "common/long_options.h"
+
+namespace kalvio {
+
+LongOption first_long_option(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help") return LongOption::help;
+        if (arg == "--version") return LongOption::version;
+    }
+    return LongOption::none;
+}
+
+}  // namespace kalvio

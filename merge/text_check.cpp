@@ -1,0 +1,34 @@
+#include "merge/text_check.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace kalvio {
+
+TextCheck check_text(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return TextCheck::not_seekable;
+    std::vector<char> chunk(64 * 1024);
+    TextCheck result = TextCheck::text;
+    for (;;) {
+        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+        // Whatever follows a 1Ah byte is never read as part of the file.
+        const void* mark = std::memchr(chunk.data(), '\x1a', got);
+        if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());
+        if (std::memchr(chunk.data(), '\0', got)) {
+            result = TextCheck::holds_nul;
+            break;
+        }
+        if (mark || got < chunk.size()) {
+            if (!mark && std::ferror(file)) result = TextCheck::read_error;
+            break;
+        }
+    }
+    const int reason = errno;
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return TextCheck::read_error;
+    if (result == TextCheck::read_error) errno = reason;
+    return result;
+}
+
+}  // namespace kalvio

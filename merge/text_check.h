@@ -1,0 +1,20 @@
+// Input kvmerge refuses before it writes anything: a file that holds a NUL byte is
+// no schedule text, and merging it would scatter its bytes through the output.
+#pragma once
+
+#include <cstdio>
+
+namespace kalvio {
+
+enum class TextCheck {
+    text,         // no NUL byte before the end (the file's last byte or a 1Ah byte)
+    holds_nul,    // not text
+    not_seekable, // a pipe or the like: not looked at, it can't be read twice
+    read_error,   // reading, or going back to the start, failed; errno tells why
+};
+
+// Reads `file` from its start to its end or its first 1Ah byte, and sets it back
+// to its start.
+TextCheck check_text(std::FILE* file);
+
+}  // namespace kalvio
