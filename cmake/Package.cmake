@@ -55,7 +55,11 @@ pager. Its output follows the locale: UTF-8 in a UTF-8 terminal.
 kvmerge merges an addition file into the schedule label by label, sorts and
 de-duplicates the entries, applies deletion lines, or writes the difference
 of two schedule files; the schedule is replaced safely, never left half
-written.")
+written.
+.
+kvical writes the schedule as an iCalendar (RFC 5545) file, for phones and
+desktop calendars to import or subscribe to: every entry recurs as the
+schedule says, and stable identities make a new import update the events.")
 
 # /usr/share/doc/kalvio/copyright in Debian's machine-readable format, made from
 # LICENSE: its copyright line, and its text as the Expat licence's paragraph.

@@ -1,5 +1,7 @@
 #include "common/text_lines.h"
 
+#include "common/stop_signal.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -53,6 +55,12 @@ bool LineReader::fill() {
 
 bool LineReader::fill_bytes() {
     if (at_end_) return false;
+    // A line may never end (an endless input): a signal that asks to stop is looked
+    // at on every read, and the line fails.
+    if (stop_pending()) {
+        failed_ = at_end_ = true;
+        return false;
+    }
     if (begin_ > 0) {
         std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
         end_ -= begin_;

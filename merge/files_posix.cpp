@@ -1,5 +1,7 @@
 #include "merge/files_posix.h"
 
+#include "common/stop_signal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,7 +18,7 @@ namespace kalvio {
 namespace {
 
 // Moves all `size` bytes at `offset` with pread or pwrite, through short transfers
-// and interruptions; false on an error or an end of file before them.
+// and interruptions; false on an error or an end of file before them (errno EIO).
 template <typename Bytes, typename Transfer>
 bool transfer_at(std::FILE* file, std::uint64_t offset, Bytes* bytes, std::size_t size,
                  Transfer transfer) {
@@ -24,6 +26,7 @@ bool transfer_at(std::FILE* file, std::uint64_t offset, Bytes* bytes, std::size_
     while (size > 0) {
         const ssize_t n = transfer(fd, bytes, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // the file ended before the bytes it should hold
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<std::size_t>(n);
@@ -190,13 +193,13 @@ void remove_if_there(const std::string& path) {
 
 namespace {
 
-volatile std::sig_atomic_t recorded_signal = 0;
-
 extern "C" void record_signal(int sig) {
-    if (recorded_signal == 0) recorded_signal = sig;
+    if (pending_stop_signal == 0) pending_stop_signal = sig;
 }
 
-constexpr int interrupt_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+// Every signal whose default action ends the program and that can be caught.
+constexpr int interrupt_signals[] = {SIGINT,  SIGQUIT, SIGHUP,    SIGTERM, SIGPIPE, SIGALRM,
+                                     SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
 }  // namespace
 
@@ -214,10 +217,10 @@ void install_interrupt_handlers() {
     }
 }
 
-bool interrupt_requested() { return recorded_signal != 0; }
+bool interrupt_requested() { return stop_pending(); }
 
 void reraise_interrupt() {
-    const int sig = recorded_signal;
+    const int sig = pending_stop_signal;
     if (sig == 0) return;
     std::signal(sig, SIG_DFL);
     sigset_t set;

@@ -93,8 +93,10 @@ private:
 // Removes a file; one that is not there is no error.
 void remove_if_there(const std::string& path);
 
-// Interrupt, hang-up, termination and broken-pipe signals are only recorded by
-// their handler; the run notices, cleans up, and then ends by the same signal.
+// Every catchable signal that would end the program (interrupt, quit, hang-up,
+// termination, broken pipe, the timers, the user signals, the CPU limit) is only
+// recorded by its handler; the run notices, cleans up, and then ends by the same
+// signal.
 // A signal that was ignored when the program started stays ignored.
 void install_interrupt_handlers();
 bool interrupt_requested();

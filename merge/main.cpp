@@ -6,10 +6,12 @@
 
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
+#include "common/start_posix.h"
 #include "merge/driver.h"
 #include "merge/files_posix.h"
 
 int main(int argc, char** argv) {
+    kalvio::prepare_process();
     kalvio::install_interrupt_handlers();
     const bool utf8 = kalvio::locale_wants_utf8();
     std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;

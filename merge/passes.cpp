@@ -180,7 +180,13 @@ bool find_in_addition(MergeRun& run, bool& found) {
     return true;
 }
 
+// Every long loop over a label's entries (the sort, duplicates, deletion lines)
+// fetches them here, so this is where a signal that asks to stop is noticed.
 bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
+    if (interrupt_requested()) {
+        run.failure = Failure::interrupted;
+        return false;
+    }
     if (run.store.read_entry(n, buf, text)) return true;
     set_failure(run, Failure::read, errno);
     return false;
@@ -237,6 +243,12 @@ std::string sort_key(std::string_view entry, bool utf8) {
 
 int compare_entries(MergeRun& run, int a, int b) {
     if (run.failure != Failure::none) return 0;
+    // A sort of a label built to be slow may compare for a long time, mostly without
+    // fetching an entry.
+    if (interrupt_requested()) {
+        run.failure = Failure::interrupted;
+        return 0;
+    }
     if (run.key_prefixes_ready) {
         const MergeRun::KeyPrefix& pa = run.key_prefixes[static_cast<std::size_t>(a)];
         const MergeRun::KeyPrefix& pb = run.key_prefixes[static_cast<std::size_t>(b)];

@@ -1,4 +1,4 @@
-// The pager's terminal: termios, the key wait and the signals that may end it.
+// The pager's terminal: termios, the key wait and the signals that may come during it.
 #include "viewer/console_posix.h"
 
 #include <cerrno>
@@ -16,36 +16,95 @@ namespace kalvio {
 namespace {
 
 constexpr int esc = 0x1b;
-// A cursor or function key sends the rest of its sequence right after the ESC.
+// The bytes of one key press arrive together: the rest of a cursor key's sequence
+// within about 50 ms of its ESC, the rest of a character typed through an input
+// method (several bytes) right after its first byte.
 constexpr int sequence_wait_ms = 50;
-constexpr int sequence_gap_ms = 10;
-constexpr int sequence_max = 64;
-constexpr int ended_by[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+constexpr int key_gap_ms = 10;
+// Bounds the bytes taken as one key, so a flood of input can't hold the prompt.
+constexpr std::size_t key_bytes_max = 65536;
+
+// Caught while the terminal is in key mode: every signal whose default ends the
+// program and that can be caught, and last the one of Ctrl-Z.
+constexpr int caught[] = {SIGINT,  SIGQUIT, SIGHUP,    SIGTERM, SIGPIPE, SIGALRM,
+                          SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGTSTP};
+constexpr std::size_t tstp_slot = std::size(caught) - 1;
 
 volatile std::sig_atomic_t pending_signal = 0;
+volatile std::sig_atomic_t continued = 0;
 
-extern "C" void record_signal(int sig) { pending_signal = sig; }
+// A signal that ends the program wins over a Ctrl-Z that came with it.
+extern "C" void record_signal(int sig) {
+    if (sig != SIGTSTP || pending_signal == 0) pending_signal = sig;
+}
+extern "C" void record_continue(int) { continued = 1; }
 
-// While the terminal is in key mode: the signals that end the program are blocked
-// except inside ppoll, recorded by the handler, and re-raised once the settings
-// are back, so Ctrl-C, a hang-up or a kill leave the terminal as it was found.
+sigset_t signal_set(std::initializer_list<int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : signals) sigaddset(&set, sig);
+    return set;
+}
+
+sigset_t caught_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : caught) sigaddset(&set, sig);
+    return set;
+}
+
+// While the terminal is in key mode: the caught signals are blocked except inside
+// ppoll, recorded by the handler and acted on once ppoll has returned. One that ends
+// the program puts the settings back and is raised again, so the terminal is left as
+// it was found. Ctrl-Z puts them back and stops the program; when it continues, key
+// mode is set again and the prompt is written again on its row.
 class KeyMode {
 public:
-    explicit KeyMode(int fd) : fd_(fd) {
-        sigset_t block;
-        sigemptyset(&block);
-        for (int sig : ended_by) sigaddset(&block, sig);
+    KeyMode(int fd, std::string_view prompt_again, bool utf8) : fd_(fd), prompt_again_(prompt_again), utf8_(utf8) {
+        const sigset_t block = caught_set();
         sigprocmask(SIG_BLOCK, &block, &outer_mask_);
         pending_signal = 0;
-        for (std::size_t i = 0; i < std::size(ended_by); ++i) {
+        for (std::size_t i = 0; i < std::size(caught); ++i) {
             struct sigaction catcher {};
             catcher.sa_handler = record_signal;
-            sigemptyset(&catcher.sa_mask);
-            sigaction(ended_by[i], nullptr, &outer_actions_[i]);
+            catcher.sa_mask = block;
+            sigaction(caught[i], nullptr, &outer_actions_[i]);
             // A signal the caller chose to ignore stays ignored.
-            if (outer_actions_[i].sa_handler != SIG_IGN) sigaction(ended_by[i], &catcher, nullptr);
+            if (outer_actions_[i].sa_handler != SIG_IGN) sigaction(caught[i], &catcher, nullptr);
         }
         installed_ = true;
+        enter();
+    }
+    ~KeyMode() { restore(); }
+    KeyMode(const KeyMode&) = delete;
+    KeyMode& operator=(const KeyMode&) = delete;
+
+    // Waits up to `timeout_ms` (-1: for ever) for input and reads what is there, at
+    // most `size` bytes; 0 on timeout or failure.
+    std::size_t read_some(unsigned char* buf, std::size_t size, int timeout_ms) {
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+            const int ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &outer_mask_);
+            if (ready < 0 && errno == EINTR) {
+                if (pending_signal == SIGTSTP) {
+                    stop_here();
+                } else if (pending_signal) {
+                    end_by_signal();
+                }
+                continue;
+            }
+            if (ready <= 0) return 0;
+            const ssize_t n = ::read(fd_, buf, size);
+            if (n > 0) return static_cast<std::size_t>(n);
+            if (n < 0 && errno == EINTR) continue;
+            return 0;
+        }
+    }
+
+private:
+    void enter() {
+        changed_ = false;
         if (tcgetattr(fd_, &saved_) != 0) return;
         termios raw = saved_;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -53,36 +112,17 @@ public:
         raw.c_cc[VTIME] = 0;
         changed_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
     }
-    ~KeyMode() { restore(); }
-    KeyMode(const KeyMode&) = delete;
-    KeyMode& operator=(const KeyMode&) = delete;
 
-    // Waits up to `timeout_ms` (-1: for ever) for a byte and reads it; -1 on
-    // timeout or failure. A signal of ended_by puts everything back and re-raises it.
-    int read_byte(int timeout_ms) {
-        for (;;) {
-            pollfd p{fd_, POLLIN, 0};
-            const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-            const int ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &outer_mask_);
-            if (ready < 0 && errno == EINTR) {
-                if (pending_signal) end_by_signal();
-                continue;
-            }
-            if (ready <= 0) return -1;
-            unsigned char byte;
-            const ssize_t n = ::read(fd_, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) continue;
-            return -1;
-        }
+    void leave() {
+        if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
+        changed_ = false;
     }
 
-private:
     void restore() {
         if (!installed_) return;
         installed_ = false;
-        if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
-        for (std::size_t i = 0; i < std::size(ended_by); ++i) sigaction(ended_by[i], &outer_actions_[i], nullptr);
+        leave();
+        for (std::size_t i = 0; i < std::size(caught); ++i) sigaction(caught[i], &outer_actions_[i], nullptr);
         sigprocmask(SIG_SETMASK, &outer_mask_, nullptr);
     }
 
@@ -93,10 +133,34 @@ private:
         _exit(128 + sig);
     }
 
+    // Ctrl-Z: the terminal as it was found while the program is stopped. The settings
+    // are read afresh when it continues, as the shell may have changed them meanwhile.
+    void stop_here() {
+        pending_signal = 0;
+        leave();
+        struct sigaction ours {}, on_continue {}, outer_continue {};
+        sigaction(SIGTSTP, &outer_actions_[tstp_slot], &ours);
+        on_continue.sa_handler = record_continue;
+        on_continue.sa_flags = SA_RESTART;
+        sigemptyset(&on_continue.sa_mask);
+        sigaction(SIGCONT, &on_continue, &outer_continue);
+        continued = 0;
+        const sigset_t tstp_only = signal_set({SIGTSTP});
+        sigprocmask(SIG_UNBLOCK, &tstp_only, nullptr);
+        std::raise(SIGTSTP);  // stops here, unless the system discards it (an orphaned group)
+        sigprocmask(SIG_BLOCK, &tstp_only, nullptr);
+        sigaction(SIGCONT, &outer_continue, nullptr);
+        sigaction(SIGTSTP, &ours, nullptr);
+        enter();
+        if (continued) write_converted(fd_, prompt_again_, utf8_);
+    }
+
     int fd_;
+    std::string_view prompt_again_;
+    bool utf8_;
     termios saved_{};
     sigset_t outer_mask_{};
-    struct sigaction outer_actions_[std::size(ended_by)] {};
+    struct sigaction outer_actions_[std::size(caught)] {};
     bool installed_ = false;
     bool changed_ = false;
 };
@@ -129,6 +193,8 @@ int PosixConsole::terminal() {
 void PosixConsole::write(std::string_view bytes) {
     const int fd = terminal();
     write_converted(fd >= 0 ? fd : STDERR_FILENO, bytes, utf8_);
+    shown_.assign(1, '\r');
+    shown_.append(bytes.data(), bytes.size());
 }
 
 int PosixConsole::read_key() {
@@ -143,15 +209,21 @@ int PosixConsole::read_key() {
             return Console::no_key;
         }
     }
-    KeyMode mode(fd);
-    const int key = mode.read_byte(-1);
-    if (key < 0) return Console::no_key;
-    if (key != esc) return key;
-    if (mode.read_byte(sequence_wait_ms) < 0) return esc;
-    // The rest of a key's sequence is dropped so that it can't answer the next prompt.
-    for (int dropped = 0; dropped < sequence_max && mode.read_byte(sequence_gap_ms) >= 0; ++dropped) {
+    KeyMode mode(fd, shown_, utf8_);
+    unsigned char first;
+    if (mode.read_some(&first, 1, -1) == 0) return Console::no_key;
+    // Only the first byte is examined; the rest of the key press is dropped so that it
+    // can't answer the next prompt.
+    unsigned char rest[256];
+    std::size_t taken = mode.read_some(rest, sizeof rest, first == esc ? sequence_wait_ms : key_gap_ms);
+    const bool more = taken > 0;
+    while (taken > 0 && taken < key_bytes_max) {
+        const std::size_t n = mode.read_some(rest, sizeof rest, key_gap_ms);
+        if (n == 0) break;
+        taken += n;
     }
-    return Console::other_key;
+    if (first == esc) return more ? Console::other_key : esc;
+    return first;
 }
 
 }  // namespace kalvio

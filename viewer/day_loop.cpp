@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "viewer/day_heading.h"
 #include "viewer/day_scan.h"
 #include "viewer/holidays.h"
+#include "viewer/local_time_posix.h"
 #include "viewer/options.h"
 #include "viewer/programs.h"
 #include "viewer/reader.h"
@@ -201,13 +203,12 @@ void refresh_day_fields(ViewerRun& run) {
 }
 
 
-std::time_t day_from_today(std::time_t now, int days) {
+std::optional<std::time_t> day_from_today(std::time_t now, int days) {
     if (days == 0) return now;  // today keeps the very moment, even in a repeated hour
     std::tm tm{};
-    localtime_r(&now, &tm);
+    if (!localtime_r(&now, &tm)) return std::nullopt;
     tm.tm_mday += days;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    return moment_on_date(tm);
 }
 
 void print_label_heading(ViewerRun& run) {
@@ -250,8 +251,9 @@ void plan_batch(const ViewerRun& run, DayBatch& batch, const DayScan& day, int s
         const DayStep next = day_step(run.options, s);
         if (next.action != DayStep::Action::list) continue;
         std::tm tm{};
-        const std::time_t time = day_from_today(run.cursor.now, next.offset);
-        localtime_r(&time, &tm);
+        const auto time = day_from_today(run.cursor.now, next.offset);
+        if (!time) continue;  // a date the zone skipped is not listed
+        localtime_r(&*time, &tm);
         batch.add_day(make_day_scan(next.day_number, next.show_entries, next.show_programs, tm.tm_mon + 1,
                                     tm.tm_mday, tm.tm_wday),
                       s);
@@ -315,15 +317,19 @@ void run_day_loop(ViewerRun& run) {
 
     // The day before yesterday is only passed to the calendar, which needs it to find
     // a substitute holiday on yesterday.
-    c.time = day_from_today(c.now, -2);
-    find_holiday(run);
+    if (const auto time = day_from_today(c.now, -2)) {
+        c.time = *time;
+        find_holiday(run);
+    }
 
     DayBatch batch;
     DayBatch* days_together = run.batch_days ? &batch : nullptr;
     const int steps = day_step_count(o);
     for (int s = 0; s < steps; ++s) {
         const DayStep step = day_step(o, s);
-        c.time = day_from_today(c.now, step.offset);
+        const auto time = day_from_today(c.now, step.offset);
+        if (!time) continue;  // a date the zone skipped: neither listed nor on the calendar
+        c.time = *time;
         if (step.action == DayStep::Action::list) {
             list_day_from(run, step.day_number, step.show_entries, step.show_programs, days_together, s);
         } else if (step.action == DayStep::Action::calendar) {

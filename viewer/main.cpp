@@ -9,10 +9,12 @@
 
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
+#include "common/start_posix.h"
 #include "viewer/console_posix.h"
 #include "viewer/viewer.h"
 
 int main(int argc, char** argv) {
+    kalvio::prepare_process();
     std::vector<std::string> args;
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -9,6 +9,7 @@
 #include "common/encoding.h"
 #include "common/input_posix.h"
 #include "common/sjis.h"
+#include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
@@ -49,9 +50,8 @@ bool take_date(ViewerRun& run, const char* rest) {
     if (!localtime_r(&run.cursor.time, &tm)) return true;
     tm.tm_mon = atoi16(run.token_buf.c_str()) - 1;
     tm.tm_mday = atoi16(day_text);
-    tm.tm_isdst = -1;  // mktime decides, so the wall-clock time stays as it was
-    const std::time_t moved = std::mktime(&tm);
-    if (moved != static_cast<std::time_t>(-1)) run.cursor.time = moved;
+    // The wall-clock time stays as it was, also across a clock change.
+    if (const auto moved = wall_clock_moment(tm)) run.cursor.time = *moved;
     return true;
 }
 
@@ -236,8 +236,8 @@ void print_usage(ViewerRun& run, std::FILE* to) {
     write_line(to, line);
     write_line(to, std::string(texts::credit));
     for (std::string_view text : texts::usage_lines) write_line(to, std::string(text));
-    // The page size is a 16-bit number, shown as such.
-    const int page_size = static_cast<std::int16_t>(run.options.page_lines + 1);
+    // The 16-bit field plus one in int arithmetic: after -m-32768 it shows 32768.
+    const int page_size = run.options.page_lines + 1;
     line = texts::usage_default_prefix;
     line += std::to_string(page_size);
     line += texts::usage_default_middle;

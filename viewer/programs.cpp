@@ -7,6 +7,7 @@
 
 #include "common/sjis.h"
 #include "viewer/day_loop.h"
+#include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
 #include "viewer/viewer_run.h"
 
@@ -50,18 +51,15 @@ bool split_program(ViewerRun& run, const char* text, ProgramFields& fields) {
     return true;
 }
 
-// The moment hour:minute:second, days_after calendar days after the listed day's own
-// date. mktime carries hours past 23 into the next day, and with tm_isdst left to it
-// the wall-clock time stays as written on the days the clock changes.
-std::time_t on_listed_day(const ViewerRun& run, int hour, int minute, int second, int days_after) {
-    std::tm tm{};
-    localtime_r(&run.cursor.time, &tm);
+// The moment hour:minute:second, days_after calendar days after the date of `day`,
+// each from a fresh copy of the day's broken-down time. Hours past 23 carry into the
+// next day; on the days the clock changes the wall-clock time stays as written.
+std::time_t on_listed_day(std::tm tm, int hour, int minute, int second, int days_after) {
     tm.tm_mday += days_after;
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    return wall_clock_moment(tm).value_or(static_cast<std::time_t>(-1));
 }
 
 void pad_to(std::string& line, std::size_t used, std::size_t width) {
@@ -105,10 +103,12 @@ int show_program_entry(ViewerRun& run, int day_number) {
         // Yesterday's programmes have all ended, whatever their times say.
         std::time_t program_start = 0, program_end = 0;
         if (day_number != 0) {
-            program_start = on_listed_day(run, f.start_hour, f.start_minute, 0, 0);
-            program_end = on_listed_day(run, f.end_hour, f.end_minute, 59, 0);
+            std::tm day{};
+            localtime_r(&run.cursor.time, &day);
+            program_start = on_listed_day(day, f.start_hour, f.start_minute, 0, 0);
+            program_end = on_listed_day(day, f.end_hour, f.end_minute, 59, 0);
             if (program_end < program_start) {
-                program_end = on_listed_day(run, f.end_hour, f.end_minute, 59, 1);
+                program_end = on_listed_day(day, f.end_hour, f.end_minute, 59, 1);
             }
         }
         const std::time_t now = run.cursor.now;

@@ -34,6 +34,7 @@ depends=$(field Depends)
 libs=(libc6)
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/kalvio > "$work/kalvio.bin" 2>/dev/null
 objdump -p "$work/kalvio.bin" 2>/dev/null | grep -q 'NEEDED *libstdc++' && libs+=(libstdc++6)
+[[ " ${programs[*]} " == *" kvical "* ]] && libs+=(libical3)
 for lib in "${libs[@]}"; do
     printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$lib (>= [^)]*)$" \
         || fail "Depends '$depends' lacks $lib with a version"
@@ -112,6 +113,9 @@ dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" > "$work/dpkg.log"
     || fail "dpkg does not list kalvio ${version}-1 as installed"
 file "$root/usr/bin/kalvio" | grep -q 'not stripped' && fail "usr/bin/kalvio is not stripped"
 check_sample_run "$root/usr/bin/kalvio" "$root/usr/share/doc/kalvio/KALVIO.DAT"
+if [[ " ${programs[*]} " == *" kvical "* ]]; then
+    check_calendar_run "$root/usr/bin/kvical" "$root/usr/share/doc/kalvio/KALVIO.DAT"
+fi
 
 # A user with a home of their own: no schedule yet, so the failure names the place in
 # the user's data folder; README's copy command (with the scratch root for /usr and
@@ -140,6 +144,12 @@ if [[ " ${programs[*]} " == *" kvmerge "* ]]; then
     status=$?
     [ "$status" = 0 ] || fail "kvmerge -s on the user's schedule ended with status $status: $out"
     printf '%s\n' "$out" | grep -qF "データファイル : $in_home" || fail "kvmerge -s did not take $in_home: $out"
+fi
+if [[ " ${programs[*]} " == *" kvical "* ]]; then
+    out=$(as_user "$root/usr/bin/kvical")
+    status=$?
+    [ "$status" = 0 ] || fail "kvical on the user's schedule ended with status $status: $out"
+    printf '%s\n' "$out" | grep -q '^BEGIN:VEVENT' || fail "kvical did not take $in_home: $out"
 fi
 # A KALVIO.DAT beside the program still wins.
 printf '@Zそばの予定\n*日/,x\n*月/,x\n*火/,x\n*水/,x\n*木/,x\n*金/,x\n*土/,x\n' | iconv -f UTF-8 -t CP932 > "$root/usr/bin/KALVIO.DAT"

@@ -43,6 +43,9 @@ cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "READM
 cmp -s "$source/LICENSE" "$dest/usr/share/doc/kalvio/LICENSE" || fail "LICENSE differs"
 
 check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
+if [[ " ${programs[*]} " == *" kvical "* ]]; then
+    check_calendar_run "$dest/usr/bin/kvical" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
+fi
 
 # Without a file argument, and with neither XDG_DATA_HOME nor HOME to find the user's
 # data folder by, the installed kalvio looks for KALVIO.DAT beside itself; there is

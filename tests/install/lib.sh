@@ -12,6 +12,17 @@ title_line_utf8() {
     printf '==== ぽこのカルビオ Kalvio Version 0.75 %s' "$(printf '=%.0s' $(seq 39))"
 }
 
+# check_calendar_run KVICAL SAMPLE: an installed kvical writes the sample schedule
+# as a calendar: status 0, a VCALENDAR with events, nothing on standard error.
+check_calendar_run() {
+    local kvical=$1 sample=$2 out status
+    out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 PATH=/usr/bin:/bin "$kvical" "$sample" < /dev/null 2>&1)
+    status=$?
+    [ "$status" = 0 ] || fail "$kvical $sample ended with status $status: $(printf '%s' "$out" | head -n 3)"
+    [ "$(printf '%s\n' "$out" | head -n 1)" = $'BEGIN:VCALENDAR\r' ] || fail "$kvical wrote no calendar: $(printf '%s' "$out" | head -n 3)"
+    [ "$(printf '%s\n' "$out" | grep -c '^BEGIN:VEVENT')" -gt 10 ] || fail "$kvical wrote few events for the sample"
+}
+
 # check_sample_run KALVIO SAMPLE: runs an installed kalvio on a schedule the way a
 # user would (no terminal, default options), in the C locale and in a UTF-8 one;
 # it must end with status 0 after a title line in the locale's encoding.

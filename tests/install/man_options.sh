@@ -2,9 +2,9 @@
 # Every option that a program's own usage screen lists is described in its manual
 # pages, English and Japanese, in bold (`.B \-x`, .BI, .BR) in their OPTIONS sections;
 # and every environment variable it reads is an entry of their ENVIRONMENT sections.
-# Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE]
+# Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE [KVICAL]]
 set -u
-docs=$1 kalvio=$2 kvmerge=${3:-}
+docs=$1 kalvio=$2 kvmerge=${3:-} kvical=${4:-}
 . "$(dirname "$0")/lib.sh"
 failed=0
 
@@ -47,5 +47,9 @@ check_variables kalvio KVONAIR KVEND KVSOON KVUSER USER AUTHOR XGE.USER KVCALEND
 if [ -n "$kvmerge" ]; then
     check kvmerge "$kvmerge"
     check_variables kvmerge TEMP TMP TMPDIR LC_ALL LC_CTYPE LANG XDG_DATA_HOME HOME
+fi
+if [ -n "$kvical" ]; then
+    check kvical "$kvical"
+    check_variables kvical XDG_DATA_HOME HOME TZ LC_ALL LC_CTYPE LANG
 fi
 exit $failed

@@ -3,15 +3,20 @@
 // and status, and nothing in TEMP or beside the data file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -146,6 +151,14 @@ void expect_old_or_new(const MergeBench& bench) {
     EXPECT_TRUE(now == large().data || now == reference().merged) << "data file damaged, " << now.size() << " bytes";
 }
 
+// Whether a temporary folder of a run holds the file `name`.
+bool temp_holds(const MergeBench& bench, const std::string& name) {
+    for (const auto& [dir, kind] : files_in(bench.temp())) {
+        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
+    }
+    return false;
+}
+
 // Interrupts large merges at points spread over a whole run, from the start
 // (before the handlers are in place) to past the end.
 template <class Check>
@@ -180,6 +193,37 @@ TEST(Interruption, SignalsLeaveNothingBehind) {
 
 TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
     interrupt_at_many_points(SIGKILL, [](const MergeBench&) {});
+}
+
+// Every signal that would end the program and can be caught, sent while the label
+// passes run: the run cleans up and then ends by that very signal.
+TEST(Interruption, EveryEndingSignalCleansUpFirst) {
+    static const LargePair slow = large_pair(48, 3000);  // long enough a run to meet it for sure
+    // SIGQUIT and SIGXCPU would write a core file beside the data.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                    SIGXCPU}) {
+        SCOPED_TRACE(strsignal(sig));
+        MergeBench bench;
+        bench.put("D.DAT", slow.data);
+        bench.put("A.DAT", slow.addition);
+        const pid_t pid = spawn(bench.request(merge_args));
+        int status = 0;
+        bool ended = false;
+        while (!temp_holds(bench, "KVMERGE3.$$$") && !ended) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            usleep(200);
+        }
+        if (!ended) {
+            kill(pid, sig);
+            status = wait_for(pid);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_EQ(bench.get("D.DAT"), slow.data);
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), 2u);
+    }
 }
 
 // Output to a reader that has gone: the broken pipe ends the run like any other
@@ -388,13 +432,6 @@ char process_state(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
-bool temp_holds(const MergeBench& bench, const std::string& name) {
-    for (const auto& [dir, kind] : files_in(bench.temp())) {
-        if (kind == "<dir>" && std::filesystem::exists(bench.temp() + "/" + dir + "/" + name)) return true;
-    }
-    return false;
-}
-
 // A signal that cuts short a system call the run waits in (opening a pipe that
 // has no writer yet, reading one whose writer is idle) ends the run as an
 // interruption, not as a file that could not be opened or read.
@@ -455,6 +492,138 @@ TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
         EXPECT_EQ(shown, merge_head + c.shown);
         EXPECT_EQ(bench.get("D.DAT"), small_data);
         EXPECT_TRUE(files_in(bench.temp()).empty());
+    }
+}
+
+// The order of keys that makes the label sort compare about n*n/4 times: McIlroy's
+// adversary, played against the sort's own procedure (the middle position as pivot,
+// the smaller part nested). Entry x gets rank ranks[x]; ranks equal to n are ties.
+std::vector<int> slow_sort_ranks(int n) {
+    const int gas = n;
+    std::vector<int> rank(static_cast<std::size_t>(n), gas), order(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k;
+    int solid = 0, candidate = -1;
+    auto compare = [&](int x, int y) {
+        int& rx = rank[static_cast<std::size_t>(x)];
+        int& ry = rank[static_cast<std::size_t>(y)];
+        if (rx == gas && ry == gas) (x == candidate ? rx : ry) = solid++;
+        if (rx == gas) {
+            candidate = x;
+        } else if (ry == gas) {
+            candidate = y;
+        }
+        return rx - ry;
+    };
+    auto at = [&](int k) { return order[static_cast<std::size_t>(k)]; };
+    std::function<void(int, int)> sort = [&](int lo, int hi) {
+        do {
+            const int pivot = at((lo + hi) / 2);
+            int i = lo, j = hi;
+            for (;;) {
+                while (compare(at(i), pivot) < 0) ++i;
+                while (compare(at(j), pivot) > 0) --j;
+                if (j < i) break;
+                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+                if (j < i) break;
+            }
+            if (j - lo < hi - i) {
+                if (lo < j) sort(lo, j);
+                lo = i;
+            } else {
+                if (i < hi) sort(i, hi);
+                hi = j;
+            }
+        } while (lo < hi);
+    };
+    sort(0, n - 1);
+    return rank;
+}
+
+// A label of 4095 entries whose sort takes many seconds: every comparison reads
+// both entries back (their first eight bytes are the same) and compares eight
+// kilobytes of them, and the order makes the sort compare millions of times.
+std::string slow_sort_label() {
+    const int n = 4095;
+    const std::string common = "zzzzzzzz" + std::string(8000, 'k');
+    std::string label = "@A\n";
+    for (int rank : slow_sort_ranks(n)) {
+        const std::string digits = std::to_string(10000 + rank);
+        label += common + digits + "\n";
+    }
+    return dos(label);
+}
+
+// A signal that asks kvmerge to stop is acted on at once wherever the run is: while
+// it examines an input that never ends, while it reads a line that never ends, in
+// the middle of a slow sort. It cleans up and ends by the signal (or refuses the
+// input first), well before the run could have gone on by itself.
+TEST(Interruption, ActedOnAtOnceWherever) {
+    signal(SIGPIPE, SIG_IGN);  // the endless writer below meets a reader that has gone
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool endless_fifo;  // ENDLESS is a FIFO fed one line without an end, for ever
+        bool slow_sort;     // SLOW.DAT holds the slow label
+        int signal_after_ms;
+    };
+    const Case cases[] = {
+        {"an endless data file", {"-oOUT.DAT", "/dev/zero", "A.DAT"}, false, false, 500},
+        {"an endless addition file", {"-oOUT.DAT", "D.DAT", "/dev/zero"}, false, false, 500},
+        {"a line without an end", {"-oOUT.DAT", "D.DAT", "ENDLESS"}, true, false, 500},
+        // Copying and gathering take a fraction of a second; the sort takes the rest.
+        {"a slow sort", {"-oOUT.DAT", "-s", "-fSLOW.DAT"}, false, true, 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", small_data);
+        bench.put("A.DAT", small_addition);
+        if (c.slow_sort) bench.put("SLOW.DAT", slow_sort_label());
+        std::thread writer;
+        std::atomic<bool> run_over = false;
+        if (c.endless_fifo) {
+            ASSERT_EQ(mkfifo(bench.file("ENDLESS").c_str(), 0600), 0);
+            writer = std::thread([path = bench.file("ENDLESS"), &run_over] {
+                // Waits for the reader without blocking, so a run that never opens
+                // the FIFO can't hang the test.
+                int fd;
+                while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && !run_over) usleep(1000);
+                if (fd < 0) return;
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                const std::string block(1 << 16, 'a');
+                while (write(fd, block.data(), block.size()) > 0) {
+                }
+                close(fd);
+            });
+        }
+        const pid_t pid = spawn(bench.request(c.args));
+        usleep(static_cast<useconds_t>(c.signal_after_ms) * 1000);  // well into the long part
+        kill(pid, SIGTERM);
+        // Generous, for a loaded machine; without the signal any of these goes on for
+        // far longer.
+        int status = 0;
+        bool gone = false;
+        for (int waited_ms = 0; waited_ms < 5000 && !gone; waited_ms += 10) {
+            gone = waitpid(pid, &status, WNOHANG) == pid;
+            if (!gone) usleep(10000);
+        }
+        if (!gone) {
+            kill(pid, SIGKILL);
+            wait_for(pid);
+        }
+        run_over = true;
+        if (writer.joinable()) {
+            writer.join();
+            std::filesystem::remove(bench.file("ENDLESS"));
+        }
+        EXPECT_TRUE(gone) << "still running 5 s after SIGTERM";
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << "status " << status;
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), c.slow_sort ? 3u : 2u);  // no OUT.DAT
+        EXPECT_EQ(bench.get("D.DAT"), small_data);
     }
 }
 

@@ -2,6 +2,8 @@
 // an output file, in a real temporary directory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -76,7 +78,9 @@ TEST(EntryStore, RecordThatCannotBeReadBack) {
     ASSERT_EQ(truncate(dir.file("store").c_str(), 96 * 256 + 100), 0);
     std::string buf;
     std::string_view text;
+    errno = 0;
     EXPECT_FALSE(store.read_entry(97, buf, text));
+    EXPECT_EQ(errno, EIO);  // the reason the failure message gives
     std::fclose(f);
 }
 

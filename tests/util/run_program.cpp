@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sstream>
 #include <stdexcept>
@@ -53,7 +54,14 @@ std::string faketime_library() {
 
 RunResult run_program(const RunRequest& request) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
+    if (pipe(in_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
+    if (request.stdout_terminal) {
+        // out_pipe[0] is the terminal's own side; out_pipe[1] the program's.
+        winsize size{24, 80, 0, 0};
+        if (openpty(&out_pipe[0], &out_pipe[1], nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    } else if (pipe(out_pipe)) {
+        throw std::runtime_error("pipe");
+    }
     std::vector<std::string> env = request.env;
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {  // a sanitizer build's settings
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);

@@ -23,6 +23,9 @@ struct RunRequest {
     std::string cwd;                     // empty: the current directory
     std::string faketime;                // e.g. "2026-12-20 21:00:00": the clock stands there
     bool new_session = true;             // setsid: no controlling terminal
+    // Standard output on a pseudo-terminal (80 by 24) that is not the controlling
+    // terminal, read back as `out`, instead of a pipe.
+    bool stdout_terminal = false;
 };
 
 RunResult run_program(const RunRequest& request);

@@ -43,4 +43,16 @@ inline std::time_t local_time(int year, int month, int day, int hour, int minute
     return std::mktime(&tm);
 }
 
+// The time value of a moment given in UTC, which names every moment once.
+inline std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}
+
 }  // namespace kalvio::testing

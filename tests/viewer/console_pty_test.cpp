@@ -85,6 +85,8 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    // The terminal's foreground process group, as the terminal driver signals it.
+    pid_t foreground_group() const { return tcgetpgrp(master_); }
     const std::string& output() const { return output_; }
     const termios& settings_before() const { return before_; }
     termios settings_now() const {
@@ -162,6 +164,45 @@ std::function<void()> kalvio_paging_at_title(const std::string& dir, const char*
     };
 }
 
+// The same run as a job of a shell with job control: in a process group of its own,
+// in the terminal's foreground, its parent in the session waiting for it (so the
+// group is not orphaned and a stop signal really stops it). The parent ends as the
+// job ended.
+std::function<void()> kalvio_job_paging_at_title(const std::string& dir) {
+    return [dir] {
+        const pid_t job = fork();
+        if (job == 0) {
+            signal(SIGTTOU, SIG_IGN);
+            setpgid(0, 0);
+            tcsetpgrp(0, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            kalvio_paging_at_title(dir)();
+        }
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    };
+}
+
+// Waits until process `pid` is stopped (or, with `stopped` false, no longer is).
+bool wait_for_stopped(pid_t pid, bool stopped) {
+    const double give_up = seconds_now() + patience_seconds;
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    for (;;) {
+        std::string stat;
+        if (FILE* f = std::fopen(path.c_str(), "r")) {
+            char buf[512];
+            stat.assign(buf, std::fread(buf, 1, sizeof buf, f));
+            std::fclose(f);
+        }
+        const auto paren = stat.rfind(')');
+        if (paren != std::string::npos && paren + 2 < stat.size() && (stat[paren + 2] == 'T') == stopped) return true;
+        if (seconds_now() > give_up) return false;
+        usleep(2000);
+    }
+}
+
 }  // namespace
 
 TEST(TerminalPager, KeysAtThePrompt) {
@@ -210,9 +251,11 @@ TEST(TerminalPager, PagesOfAListing) {
         execve(program.c_str(), argv, envp);
         _exit(127);
     });
-    // A cursor key's whole sequence answers one prompt: were its rest left over, it
-    // would answer the next ones, and the 'q' would meet a later prompt.
-    const std::string keys[] = {" ", "\x1b[A", "q"};
+    // A key press of several bytes answers one prompt: a cursor key's sequence, a
+    // character typed through an input method (UTF-8 or Shift-JIS), the full-width
+    // space. Were the rest left over, it would answer the next prompts, and the 'q'
+    // would meet a later one.
+    const std::string keys[] = {" ", "\x1b[A", utf8(u8"あ"), utf8(u8"\u3000"), "\x82\xa0", "q"};
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         ASSERT_TRUE(child.read_until(prompt, i + 1)) << child.output();
         ASSERT_TRUE(child.wait_for_key_mode());
@@ -222,8 +265,8 @@ TEST(TerminalPager, PagesOfAListing) {
     const int status = child.finish();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(count_of(child.output(), prompt), 3u);
-    EXPECT_EQ(count_of(child.output(), prompt + erase), 3u);
+    EXPECT_EQ(count_of(child.output(), prompt), std::size(keys));
+    EXPECT_EQ(count_of(child.output(), prompt + erase), std::size(keys));
     EXPECT_TRUE(child.output().ends_with(erase + abort_line + "\r\n")) << child.output();
     // Five lines between prompts: the title line and four of the first day.
     const auto first = child.output().find(prompt);
@@ -239,6 +282,13 @@ TEST(TerminalPager, SignalsAtThePromptLeaveTheTerminalAsItWas) {
         {"SIGHUP", SIGHUP, ""},
         {"SIGINT", SIGINT, ""},
         {"Ctrl-\\ typed", SIGQUIT, "\x1c"},
+        {"SIGPIPE", SIGPIPE, ""},
+        {"SIGALRM", SIGALRM, ""},
+        {"SIGUSR1", SIGUSR1, ""},
+        {"SIGUSR2", SIGUSR2, ""},
+        {"SIGVTALRM", SIGVTALRM, ""},
+        {"SIGPROF", SIGPROF, ""},
+        {"SIGXCPU", SIGXCPU, ""},
     };
     ScratchDir dir;
     for (const auto& c : cases) {
@@ -254,6 +304,45 @@ TEST(TerminalPager, SignalsAtThePromptLeaveTheTerminalAsItWas) {
         const int status = child.finish();
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
+    }
+}
+
+// Ctrl-Z at the prompt: the program stops with the terminal as it was found; when it
+// continues, the terminal is in key mode again, the prompt is written again on its
+// row, and one key goes on with the listing.
+TEST(TerminalPager, StoppedAndContinuedAtThePrompt) {
+    struct Case { const char* name; std::string typed; };
+    const Case cases[] = {
+        {"Ctrl-Z typed", "\x1a"},
+        {"SIGTSTP to the process group", ""},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyChild child(kalvio_job_paging_at_title(dir.path()));
+        ASSERT_TRUE(child.read_until(prompt)) << child.output();
+        ASSERT_TRUE(child.wait_for_key_mode());
+        const pid_t job = child.foreground_group();
+        ASSERT_GT(job, 0);
+        ASSERT_NE(job, child.pid());
+        if (c.typed.empty()) {
+            kill(-job, SIGTSTP);
+        } else {
+            child.send(c.typed);
+        }
+        ASSERT_TRUE(wait_for_stopped(job, true));
+        EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
+        kill(-job, SIGCONT);
+        ASSERT_TRUE(wait_for_stopped(job, false));
+        ASSERT_TRUE(child.wait_for_key_mode());
+        ASSERT_TRUE(child.read_until(prompt, 2)) << child.output();
+        EXPECT_EQ(child.output(), title + "\r\n" + prompt + "\r" + prompt);
+        child.send(" ");
+        const int status = child.finish();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(child.output(), title + "\r\n" + prompt + "\r" + prompt + erase + failure_line + "\r\n");
         EXPECT_TRUE(same_settings(child.settings_now(), child.settings_before()));
     }
 }
@@ -308,6 +397,9 @@ TEST(TerminalConsole, EscapeSequencesAreOneKeyAndLeaveNothingBehind) {
         {"lone ESC", "\x1b", 0x1b},
         {"plain key", "a", 'a'},
         {"byte above 7Fh", "\x82", 0x82},
+        {"UTF-8 character", utf8(u8"あ"), 0xe3},
+        {"full-width space", utf8(u8"\u3000"), 0xe3},
+        {"Shift-JIS character", "\x82\xa0", 0x82},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

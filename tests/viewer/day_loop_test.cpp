@@ -2,9 +2,11 @@
 // data file's first line.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/viewer/day_fixture.h"
+#include "util/text.h"
 #include "viewer/day_loop.h"
 
 using namespace kalvio;
@@ -99,12 +101,38 @@ TEST(DayLoop, DaysAreCalendarDaysAtTheTimeOfDay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.now) + " " + c.zone);
         const std::time_t now = local_moment(c.now, c.zone);
-        const std::time_t day = day_from_today(now, c.days);
+        const std::time_t day = day_from_today(now, c.days).value();
         std::tm tm{};
         localtime_r(&day, &tm);
         char text[32];
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &tm);
         EXPECT_STREQ(text, c.expected);
+    }
+}
+
+TEST(DayLoop, DaysOnTheDaysTheClockChanges) {
+    // The time of day of a repeated hour is taken at its first occurrence, one of a
+    // skipped hour with the offset from before the gap; a date the zone skipped has no
+    // day. Moments in UTC, worked out by hand.
+    using kalvio::testing::utc_time;
+    struct Case { const char* zone; std::time_t now; int days; std::optional<std::time_t> expected; };
+    const char* const eastern = "EST5EDT,M3.2.0,M11.1.0";
+    const Case cases[] = {
+        {eastern, utc_time(2024, 3, 9, 7, 30, 0), 1, utc_time(2024, 3, 10, 7, 30, 0)},    // 02:30 EST: 03:30 EDT
+        {eastern, utc_time(2024, 3, 11, 6, 30, 0), -1, utc_time(2024, 3, 10, 7, 30, 0)},  // 02:30 EDT: 03:30 EDT
+        {eastern, utc_time(2024, 11, 2, 5, 30, 0), 1, utc_time(2024, 11, 3, 5, 30, 0)},   // 01:30 EDT: 01:30 EDT
+        {eastern, utc_time(2024, 11, 4, 6, 30, 0), -1, utc_time(2024, 11, 3, 5, 30, 0)},  // 01:30 EST: 01:30 EDT
+        {eastern, utc_time(2024, 11, 3, 6, 30, 0), 1, utc_time(2024, 11, 4, 6, 30, 0)},   // the second 01:30
+        {"Pacific/Apia", utc_time(2011, 12, 29, 22, 0, 0), 1, std::nullopt},  // 29 Dec 12:00 -10
+        {"Pacific/Apia", utc_time(2011, 12, 29, 22, 0, 0), 2, utc_time(2011, 12, 30, 22, 0, 0)},  // 31 Dec 12:00 +14
+        {"Pacific/Apia", utc_time(2011, 12, 30, 22, 0, 0), -1, std::nullopt},
+        {"Pacific/Apia", utc_time(2011, 12, 30, 22, 0, 0), -2, utc_time(2011, 12, 29, 22, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.now << " " << c.days);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(day_from_today(c.now, c.days), c.expected);
     }
 }
 
@@ -120,4 +148,26 @@ TEST(DayLoop, HeadingsFollowTheCalendarAcrossAClockChange) {
         if (year != std::string::npos) dates += line.substr(year + 6, 10) + "|";
     }
     EXPECT_EQ(dates, " 3月 6日  | 3月 7日  | 3月 8日  | 3月 9日  | 3月10日  |");
+}
+
+TEST(DayLoop, AListingInARepeatedHourIsTheSameEveryTime) {
+    // 01:55 EDT on 3 November 2024, five minutes before the clocks go back an hour: each
+    // programme time is its first occurrence, whatever an earlier conversion of a
+    // summer or a winter time has left behind in the C library.
+    const std::string sunday = "日,1:10-1:20,first,\r\n日,1:59-2:30,soon,\r\n日,2:30-2:45,later,\r\n";
+    std::string listings[2];
+    for (int i = 0; i < 2; ++i) {
+        DayRun day(sunday, i == 0 ? "2024-07-01 12:00" : "2024-01-01 12:00", "EST5EDT,M3.2.0,M11.1.0");
+        day.run.cursor.now = day.run.cursor.time = kalvio::testing::utc_time(2024, 11, 3, 5, 55, 0);
+        day.run.options.show_modes[0] = day.run.options.show_modes[2] = 0;
+        day.run.options.show_modes[1] = 2;
+        day.run.options.hide_past_programs = false;
+        run_day_loop(day.run);
+        listings[i] = day.output();
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+    const std::string pad = std::string(44, ' ') + std::string(12, ' ');
+    EXPECT_NE(listings[0].find(" 1:10～ first" + pad + " おわり☆ \n"), std::string::npos) << listings[0];
+    EXPECT_NE(listings[0].find(" 1:59～ soon " + pad + "もうすぐ!!\n"), std::string::npos) << listings[0];
+    EXPECT_NE(listings[0].find(" 2:30～ later" + pad + std::string(10, ' ') + "\n"), std::string::npos) << listings[0];
 }

@@ -18,6 +18,7 @@
 
 using namespace kalvio;
 using kalvio::testing::local_time;
+using kalvio::testing::utc_time;
 using kalvio::testing::ScriptedConsole;
 
 namespace {
@@ -208,6 +209,26 @@ TEST(DateOption, WallClockStaysAcrossADaylightSavingChange) {
     EXPECT_EQ(local_text(run.cursor.time), "2026-07-01 12:00:00");
     ASSERT_EQ(read_arguments(run, {"-d12/1"}), ArgsOutcome::listing);
     EXPECT_EQ(local_text(run.cursor.time), "2026-12-01 12:00:00");
+}
+
+TEST(DateOption, ClockChangeDaysSettledTheCalendarsWay) {
+    // A time the change repeats is its first occurrence; a skipped one is read with the
+    // offset from before the gap. The moments are worked out by hand in UTC.
+    LocalTime zone("EST5EDT,M3.2.0,M11.1.0");
+    struct Case { int hour, minute; const char* arg; std::time_t expected; };
+    const Case cases[] = {
+        {1, 30, "-d11/3", utc_time(2024, 11, 3, 5, 30, 0)},  // 01:30 EDT
+        {2, 30, "-d3/10", utc_time(2024, 3, 10, 7, 30, 0)},  // 03:30 EDT
+        {2, 30, "-d3/9", utc_time(2024, 3, 9, 7, 30, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        ScriptedConsole console;
+        ViewerRun run(stdout, console);
+        run.cursor.time = utc_time(2024, 1, 15, c.hour + 5, c.minute, 0);  // EST
+        ASSERT_EQ(read_arguments(run, {c.arg}), ArgsOutcome::listing);
+        EXPECT_EQ(run.cursor.time, c.expected);
+    }
 }
 
 namespace {

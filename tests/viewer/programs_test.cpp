@@ -232,3 +232,71 @@ TEST_F(ProgramLine, EndAfterMidnightAcrossClockChange) {
     now = local_time(2026, 11, 1, 2, 31, 0);
     EXPECT_EQ(show("23:00-2:30,T,").out, head + " おわり☆ \n");
 }
+
+// On the days the clock changes a programme's times are settled as the calendar settles
+// them: a wall-clock time that occurs twice is its first occurrence, one that is skipped
+// is read with the UTC offset from before the gap. Each moment below is worked out by
+// hand in UTC, so none depends on how a local time would be guessed.
+TEST_F(ProgramLine, StatusAroundClockChanges) {
+    const char* const eastern = "EST5EDT,M3.2.0,M11.1.0";   // 10 Mar 2024 02:00 EST to 03:00 EDT; 3 Nov 02:00 EDT to 01:00 EST
+    const char* const southern = "AEST-10AEDT,M10.1.0,M4.1.0/3";  // 6 Oct 2024 02:00 AEST to 03:00 AEDT; 7 Apr 03:00 AEDT to 02:00 AEST
+    struct Moment { int year, month, day, hour, minute, second; };
+    struct Case { const char* zone; const char* program; Moment now_utc; const char* status; };
+    const char* const none = "          ";
+    const char* const on_air = " 放送中！ ";
+    const char* const ended = " おわり☆ ";
+    const char* const soon = "もうすぐ!!";
+    const Case cases[] = {
+        // Skipped hour: 2:30 is read as EST, 07:30 UTC (03:30 EDT); the end 2:45:59 is 07:45:59.
+        {eastern, "2:30-2:45", {2024, 3, 10, 6, 30, 0}, none},  // 01:30 EST, an hour before
+        {eastern, "2:30-2:45", {2024, 3, 10, 7, 24, 59}, none},
+        {eastern, "2:30-2:45", {2024, 3, 10, 7, 25, 0}, soon},
+        {eastern, "2:30-2:45", {2024, 3, 10, 7, 30, 0}, on_air},
+        {eastern, "2:30-2:45", {2024, 3, 10, 7, 45, 59}, on_air},
+        {eastern, "2:30-2:45", {2024, 3, 10, 7, 46, 0}, ended},
+        // 1:30 EST is 06:30; the end 2:30:59 in the gap is 07:30:59.
+        {eastern, "1:30-2:30", {2024, 3, 10, 6, 59, 59}, on_air},
+        {eastern, "1:30-2:30", {2024, 3, 10, 7, 30, 59}, on_air},
+        {eastern, "1:30-2:30", {2024, 3, 10, 7, 31, 0}, ended},
+        // Repeated hour: 1:59 is 01:59 EDT, 05:59 UTC; 2:30 occurs once, 02:30 EST, 07:30 UTC.
+        {eastern, "1:59-2:30", {2024, 11, 3, 5, 53, 59}, none},
+        {eastern, "1:59-2:30", {2024, 11, 3, 5, 55, 0}, soon},  // 01:55 EDT
+        {eastern, "1:59-2:30", {2024, 11, 3, 5, 59, 0}, on_air},
+        {eastern, "1:59-2:30", {2024, 11, 3, 6, 30, 0}, on_air},  // 01:30 EST
+        {eastern, "1:59-2:30", {2024, 11, 3, 7, 30, 59}, on_air},
+        {eastern, "1:59-2:30", {2024, 11, 3, 7, 31, 0}, ended},
+        // 1:10 to 1:20:59 EDT is 05:10 to 05:20:59; its second occurrence is no second showing.
+        {eastern, "1:10-1:20", {2024, 11, 3, 5, 5, 0}, soon},
+        {eastern, "1:10-1:20", {2024, 11, 3, 5, 20, 59}, on_air},
+        {eastern, "1:10-1:20", {2024, 11, 3, 5, 21, 0}, ended},
+        {eastern, "1:10-1:20", {2024, 11, 3, 6, 15, 0}, ended},  // 01:15 EST
+        // Skipped hour in the south: 2:30 is read as AEST, 16:30 UTC the day before (03:30 AEDT).
+        {southern, "2:30-2:45", {2024, 10, 5, 16, 24, 59}, none},
+        {southern, "2:30-2:45", {2024, 10, 5, 16, 25, 0}, soon},
+        {southern, "2:30-2:45", {2024, 10, 5, 16, 30, 0}, on_air},
+        {southern, "2:30-2:45", {2024, 10, 5, 16, 45, 59}, on_air},
+        {southern, "2:30-2:45", {2024, 10, 5, 16, 46, 0}, ended},
+        // Repeated hour in the south: 2:30 is 02:30 AEDT, 15:30 UTC the day before.
+        {southern, "2:30-2:45", {2024, 4, 6, 15, 25, 0}, soon},
+        {southern, "2:30-2:45", {2024, 4, 6, 15, 30, 0}, on_air},
+        {southern, "2:30-2:45", {2024, 4, 6, 15, 46, 0}, ended},
+        {southern, "2:30-2:45", {2024, 4, 6, 16, 35, 0}, ended},  // 02:35 AEST
+        // 2:50 AEDT is 15:50 UTC; 3:10:59 occurs once, AEST, 17:10:59 UTC.
+        {southern, "2:50-3:10", {2024, 4, 6, 16, 40, 0}, on_air},  // 02:40 AEST
+        {southern, "2:50-3:10", {2024, 4, 6, 17, 10, 59}, on_air},
+        {southern, "2:50-3:10", {2024, 4, 6, 17, 11, 0}, ended},
+    };
+    options.hide_past_programs = false;
+    for (const auto& c : cases) {
+        const Moment& m = c.now_utc;
+        SCOPED_TRACE(::testing::Message() << c.zone << " " << c.program << " at " << m.year << "-" << m.month << "-"
+                                          << m.day << " " << m.hour << ":" << m.minute << ":" << m.second << "Z");
+        setenv("TZ", c.zone, 1);
+        tzset();
+        now = kalvio::testing::utc_time(m.year, m.month, m.day, m.hour, m.minute, m.second);
+        const std::string program = c.program;
+        const std::string start = program.substr(0, program.find('-'));
+        EXPECT_EQ(show(program + ",T,").out,
+                  (start.size() < 5 ? " " : "") + start + "～ T" + blanks(48) + blanks(12) + c.status + "\n");
+    }
+}

@@ -180,7 +180,7 @@ TEST(UsageScreen, ExactBytes) {
         {{"-"}, usage_screen("23", default_path), false},
         {{"-d12"}, usage_screen("23", default_path), false},
         {{"-m5", "/h"}, usage_screen("5", default_path), true},
-        {{"-m-32768", "-h"}, usage_screen("-32768", default_path), true},
+        {{"-m-32768", "-h"}, usage_screen("32768", default_path), true},
         {{"-x", "-t"}, usage_screen("23", default_path), false},
     };
     for (const auto& c : cases) {

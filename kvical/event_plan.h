@@ -1,0 +1,55 @@
+// What an entry becomes in a calendar: its first occurrence on or after today, how it
+// recurs, how long it lasts and what it shows. Dates and times are floating (the
+// schedule's times are local wall-clock times), counted in plain calendar arithmetic.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kvical/entry_forms.h"
+
+namespace kalvio::kvical {
+
+// A day of the proleptic Gregorian calendar as a count of days from 1970-01-01.
+using DayNumber = long;
+
+struct CivilDate {
+    int year, month, day;
+};
+
+DayNumber day_number(int year, int month, int day);
+CivilDate civil_date(DayNumber days);
+int weekday_of(DayNumber days);  // 0 Sunday
+bool is_leap_year(int year);
+int days_in_month(int year, int month);
+
+// A recurrence rule in the terms of iCalendar's RRULE; empty lists are left out.
+struct Recurrence {
+    enum class Frequency { weekly, monthly, yearly };
+    struct Weekday {
+        int ordinal;  // 0: every such weekday; n: the n-th of the month
+        int weekday;  // 0 Sunday
+    };
+    Frequency frequency = Frequency::yearly;
+    std::vector<Weekday> by_day;
+    std::vector<int> by_month;
+    std::vector<int> by_month_day;
+    std::vector<int> by_year_day;  // negative: counted from the year's end
+};
+
+struct EventPlan {
+    bool timed = false;       // false: a whole day
+    DayNumber start_day = 0;  // the date of the first occurrence
+    int start_minute = 0;     // timed: minutes after midnight, 0-1439
+    std::optional<int> length_minutes;  // timed: to DTEND; none when the end is unknown
+    Recurrence rule;
+    std::string_view summary;      // CP932, as the listing shows it
+    std::string_view description;  // CP932; a programme's note
+};
+
+// The plan of an entry read as `form`, its first occurrence the first one the listing
+// shows on or after `today`; none for an entry that never applies.
+std::optional<EventPlan> plan_event(const EntryForm& form, DayNumber today);
+
+}  // namespace kalvio::kvical

@@ -1,0 +1,323 @@
+// kvical as a user meets it: its command line and failures, the identities of its
+// events from one export to the next, and the texts its events carry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "kvical/kvical.h"
+#include "util/run_program.h"
+#include "util/text.h"
+
+using namespace kalvio::testing;
+
+namespace {
+
+std::string kvical_binary() {
+    const char* v = std::getenv("KVICAL_BIN");
+    return v && *v ? v : KVICAL_BUILT;
+}
+
+// No XDG_DATA_HOME, no HOME: the default data file is the one beside the program.
+const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+
+const std::time_t noon_2026_12_20 = [] {
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    return local_time(2026, 12, 20, 12, 0, 0);
+}();
+
+struct Export {
+    int status;
+    std::string out, err;
+};
+
+// One in-process run on `schedule` (CP932 text, LF ends made CR LF) in `dir`.
+Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::vector<std::string> args = {},
+                       std::time_t clock = noon_2026_12_20, bool utf8_locale = false) {
+    std::string data;
+    for (char c : schedule) {
+        if (c == '\n') data += '\r';
+        data += c;
+    }
+    dir.write("KALVIO.DAT", data);
+    args.insert(args.begin(), dir.file("kvical"));
+    args.push_back(dir.file("KALVIO.DAT"));
+    char *out_buf = nullptr, *err_buf = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_buf, &out_size);
+    std::FILE* err = open_memstream(&err_buf, &err_size);
+    Export e;
+    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out, err, utf8_locale);
+    std::fclose(out);
+    std::fclose(err);
+    e.out.assign(out_buf, out_size);
+    e.err.assign(err_buf, err_size);
+    std::free(out_buf);
+    std::free(err_buf);
+    return e;
+}
+
+// The calendar's events as their text lines (folding undone, CR LF ends gone).
+std::vector<std::vector<std::string>> events_of(const std::string& ics) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < ics.size();) {
+        const std::size_t end = ics.find("\r\n", at);
+        std::string line = ics.substr(at, end - at);
+        at = end == std::string::npos ? ics.size() : end + 2;
+        if (!line.empty() && line[0] == ' ' && !lines.empty()) {
+            lines.back() += line.substr(1);
+        } else {
+            lines.push_back(line);
+        }
+    }
+    std::vector<std::vector<std::string>> events;
+    bool inside = false;
+    for (const std::string& line : lines) {
+        if (line == "BEGIN:VEVENT") {
+            events.emplace_back();
+            inside = true;
+        }
+        if (inside) events.back().push_back(line);
+        if (line == "END:VEVENT") inside = false;
+    }
+    return events;
+}
+
+std::string property(const std::vector<std::string>& event, const std::string& name) {
+    for (const std::string& line : event) {
+        if (line.rfind(name + ":", 0) == 0 || line.rfind(name + ";", 0) == 0) return line;
+    }
+    return "";
+}
+
+std::map<std::string, std::vector<std::string>> events_by_uid(const std::string& ics) {
+    std::map<std::string, std::vector<std::string>> by_uid;
+    for (const auto& e : events_of(ics)) by_uid[property(e, "UID")] = e;
+    return by_uid;
+}
+
+const std::string schedule = utf8(u8"@Aしごと\n"
+                                  "12/25,会議\n"
+                                  "*月/,週の始まり\n"
+                                  "12/25,会議\n"
+                                  "@Bテレビ\n"
+                                  "月,21:00-21:54,ドラマ,8ch\n"
+                                  "12/25,会議\n");
+
+TEST(KvicalRun, SameUidsInEveryExportAndForEveryRepeat) {
+    ScratchDir dir;
+    const Export first = export_schedule(dir, to_cp932(schedule));
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto events = events_of(first.out);
+    ASSERT_EQ(events.size(), 5u);
+    std::set<std::string> uids;
+    for (const auto& e : events) {
+        const std::string uid = property(e, "UID");
+        EXPECT_EQ(uid.size(), 4 + 32 + 7) << uid;
+        EXPECT_EQ(uid.substr(uid.size() - 7), "@kalvio");
+        uids.insert(uid);
+    }
+    EXPECT_EQ(uids.size(), events.size()) << "repeated lines share a UID";
+
+    // A year later the first occurrences move on; the identities stay.
+    const Export later = export_schedule(dir, to_cp932(schedule), {}, noon_2026_12_20 + 400 * 86400);
+    std::set<std::string> later_uids;
+    for (const auto& e : events_of(later.out)) later_uids.insert(property(e, "UID"));
+    EXPECT_EQ(later_uids, uids);
+    EXPECT_NE(later.out, first.out);
+
+    // The same schedule in UTF-8 is the same schedule.
+    const Export in_utf8 = export_schedule(dir, schedule);
+    EXPECT_EQ(in_utf8.out, first.out);
+}
+
+TEST(KvicalRun, AChangedLineChangesOnlyItsOwnEvent) {
+    ScratchDir dir;
+    const auto before = events_by_uid(export_schedule(dir, to_cp932(schedule)).out);
+    struct Change {
+        std::string from, to;
+    } changes[] = {
+        {utf8(u8"*月/,週の始まり"), utf8(u8"*火/,週の始まり")},
+        {utf8(u8"月,21:00-21:54,ドラマ,8ch"), utf8(u8"!月,21:00-21:54,ドラマ,8ch")},
+        {utf8(u8"月,21:00-21:54,ドラマ,8ch"), utf8(u8"#月,21:00-21:54,ドラマ,8ch")},
+    };
+    for (const Change& c : changes) {
+        std::string changed = schedule;
+        changed.replace(changed.find(c.from), c.from.size(), c.to);
+        const auto after = events_by_uid(export_schedule(dir, to_cp932(changed)).out);
+        int gone = 0, added = 0;
+        for (const auto& [uid, event] : before) {
+            if (!after.count(uid)) {
+                ++gone;
+            } else {
+                EXPECT_EQ(after.at(uid), event) << c.to;
+            }
+        }
+        for (const auto& [uid, event] : after) added += before.count(uid) == 0;
+        EXPECT_EQ(gone, 1) << c.to;
+        EXPECT_EQ(added, c.to[0] == '#' ? 0 : 1) << c.to;
+    }
+    // A line added above the others leaves their identities alone.
+    const auto with_more = events_by_uid(export_schedule(dir, to_cp932(utf8(u8"1/1,元日\n") + schedule)).out);
+    for (const auto& [uid, event] : before) EXPECT_TRUE(with_more.count(uid)) << property(event, "SUMMARY");
+}
+
+TEST(KvicalRun, TextsOfTheEvents) {
+    ScratchDir dir;
+    const std::string long_text(40, 'x');
+    const std::string text = utf8(u8"@Aしごと\n"
+                                  "!12/24,!2強調\n"
+                                  "12/25,a,b;c\\d \x1b[31m赤\x1b[0m\tタブ\n"
+                                  "月,21:00-21:54,ドラマ,8ch;\n"
+                                  "12/26,") +
+                             utf8(u8"長い説明がここから続きます。") + long_text + utf8(u8"おしまい\n");
+    std::string data = to_cp932(text) + "12/27,\x82\xa0\xff\x81\n";  // "あ", a byte that is no character, a lone lead byte
+    const Export e = export_schedule(dir, data);
+    ASSERT_EQ(e.status, 0) << e.err;
+    const auto events = events_of(e.out);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(property(events[0], "SUMMARY"), utf8(u8"SUMMARY:強調"));
+    EXPECT_EQ(property(events[0], "PRIORITY"), "PRIORITY:1");
+    EXPECT_EQ(property(events[0], "CATEGORIES"), utf8(u8"CATEGORIES:しごと"));
+    EXPECT_EQ(property(events[1], "SUMMARY"), utf8(u8"SUMMARY:a\\,b\\;c\\\\d 赤\tタブ"));
+    EXPECT_EQ(property(events[1], "PRIORITY"), "");
+    EXPECT_EQ(property(events[2], "SUMMARY"), utf8(u8"SUMMARY:ドラマ"));
+    EXPECT_EQ(property(events[2], "DESCRIPTION"), "DESCRIPTION:8ch\\;");
+    EXPECT_EQ(property(events[3], "SUMMARY"),
+              "SUMMARY:" + utf8(u8"長い説明がここから続きます。") + long_text + utf8(u8"おしまい"));
+    EXPECT_EQ(property(events[4], "SUMMARY"), utf8(u8"SUMMARY:あ\uFFFD\uFFFD"));
+    // Folded at 75 octets, never inside a character: every line is UTF-8 by itself.
+    for (std::size_t at = 0; at < e.out.size();) {
+        const std::size_t end = e.out.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the calendar's last line has no CR LF";
+        const std::string line = e.out.substr(at, end - at);
+        EXPECT_LE(line.size(), 75u) << line;
+        EXPECT_TRUE(kalvio::is_valid_utf8(line)) << line;
+        at = end + 2;
+    }
+    EXPECT_EQ(e.out.substr(0, 15), "BEGIN:VCALENDAR");
+}
+
+TEST(KvicalRun, HiddenLabelsAndGroupsWithoutHeading) {
+    ScratchDir dir;
+    const std::string text = utf8(u8"1/1,見出しなし\n@Aしごと\n1/2,仕事\n@Bテレビ\n1/3,番組\n@\n1/4,閉じた後\n");
+    const auto summaries = [&](std::vector<std::string> args, bool utf8_locale = false) {
+        std::vector<std::string> seen;
+        for (const auto& e : events_of(export_schedule(dir, to_cp932(text), args, noon_2026_12_20, utf8_locale).out)) {
+            seen.push_back(property(e, "SUMMARY") + "|" + property(e, "CATEGORIES"));
+        }
+        return seen;
+    };
+    EXPECT_EQ(summaries({}), (std::vector<std::string>{
+                                 utf8(u8"SUMMARY:見出しなし|"), utf8(u8"SUMMARY:仕事|CATEGORIES:しごと"),
+                                 utf8(u8"SUMMARY:番組|CATEGORIES:テレビ"), utf8(u8"SUMMARY:閉じた後|")}));
+    EXPECT_EQ(summaries({"-nB"}), (std::vector<std::string>{utf8(u8"SUMMARY:見出しなし|"),
+                                                             utf8(u8"SUMMARY:仕事|CATEGORIES:しごと"),
+                                                             utf8(u8"SUMMARY:閉じた後|")}));
+    EXPECT_EQ(summaries({"-nAB", "-n"}).size(), 4u) << "-n alone hides nothing again";
+    EXPECT_EQ(summaries({"/NBA"}, true).size(), 2u);
+
+    // A double-byte label character is one character: the name follows it, and -n names
+    // it whole (仕 is 8E 64, its trail byte the letter d).
+    const std::string keys = utf8(u8"@仕仕事\n1/5,内勤\n@d別\n1/6,別件\n");
+    const auto keyed = [&](std::vector<std::string> args) {
+        std::vector<std::string> seen;
+        for (const auto& e : events_of(export_schedule(dir, to_cp932(keys), args, noon_2026_12_20).out)) {
+            seen.push_back(property(e, "SUMMARY") + "|" + property(e, "CATEGORIES"));
+        }
+        return seen;
+    };
+    EXPECT_EQ(keyed({}), (std::vector<std::string>{utf8(u8"SUMMARY:内勤|CATEGORIES:仕事"),
+                                                    utf8(u8"SUMMARY:別件|CATEGORIES:別")}));
+    EXPECT_EQ(keyed({to_cp932(utf8(u8"-n仕"))}), (std::vector<std::string>{utf8(u8"SUMMARY:別件|CATEGORIES:別")}));
+    EXPECT_EQ(keyed({"-nd"}), (std::vector<std::string>{utf8(u8"SUMMARY:内勤|CATEGORIES:仕事")}));
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;  // UTF-8; what standard output begins with
+    std::string err;        // UTF-8; standard error whole, "*" for any beginning with the usage
+};
+
+const std::string usage_start = utf8(u8"kvical 0.75: 予定データを iCalendar 形式で標準出力に書き出します。\n");
+
+TEST(KvicalCommandLine, WhatARunPrintsAndHowItEnds) {
+    ScratchDir dir;
+    dir.write("KALVIO.DAT", "12/25,x\r\n");
+    std::filesystem::create_directory(dir.file("folder"));
+    const CommandCase cases[] = {
+        {{"--version"}, 0, "kvical 0.75\n", ""},
+        {{"--help"}, 0, usage_start, ""},
+        {{"-x", "--version", "--help"}, 0, "kvical 0.75\n", ""},
+        {{"-h"}, 0, usage_start, ""},
+        {{"/?"}, 0, usage_start, ""},
+        {{}, 0, "BEGIN:VCALENDAR\r\n", ""},
+        {{"KALVIO.DAT"}, 0, "BEGIN:VCALENDAR\r\n", ""},
+        {{"-x"}, 1, "", utf8(u8"知らないオプションです:-x\n") + usage_start},
+        {{"-H"}, 1, "", utf8(u8"知らないオプションです:-H\n") + usage_start},
+        {{"KALVIO.DAT", "other.dat"}, 1, "", utf8(u8"予定データファイルは一つだけ指定します:other.dat\n") + usage_start},
+        {{"nosuch.dat"}, 1, "", utf8(u8"nosuch.dat が開けないよぉ。（ファイルがありません）\n")},
+        {{"folder"}, 1, "", utf8(u8"folder が開けないよぉ。（フォルダです）\n")},
+    };
+    for (const CommandCase& c : cases) {
+        RunRequest request;
+        request.program = kvical_binary();
+        request.argv0 = dir.file("kvical");  // the default data file is the one beside it
+        request.args = c.args;
+        request.cwd = dir.path();
+        request.env = {"LC_ALL=C.UTF-8", "TZ=JST-9"};
+        const RunResult r = run_program(request);
+        SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start);
+        if (c.out_start.empty()) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    // The usage screen names the default data file, and in the C locale it is CP932.
+    RunRequest request;
+    request.program = kvical_binary();
+    request.argv0 = dir.file("kvical");
+    request.args = {"--help"};
+    request.env = {"LC_ALL=C"};
+    const RunResult r = run_program(request);
+    EXPECT_NE(r.out.find(to_cp932(utf8(u8"デフォルトの予定データファイル: ")) + dir.file("KALVIO.DAT") + "\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
+    ScratchDir dir;
+    dir.write("KALVIO.DAT", "");
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    char* err_buf = nullptr;
+    std::size_t err_size = 0;
+    std::FILE* err = open_memstream(&err_buf, &err_size);
+    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err, true);
+    std::fclose(full);
+    std::fclose(err);
+    const std::string message(err_buf, err_size);
+    std::free(err_buf);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(message, utf8(u8"カレンダーが書き込めません（空きがありません）\n"));
+
+    const Export empty = export_schedule(dir, "#only a comment\n");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "BEGIN:VCALENDAR\r\nPRODID:-//Kalvio//kvical 0.75//JA\r\nVERSION:2.0\r\n"
+                         "CALSCALE:GREGORIAN\r\nEND:VCALENDAR\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Local wall-clock times turned into moments the same way on every call, also on the
+// days the clock changes, whatever mktime would guess there.
+#pragma once
+
+#include <ctime>
+#include <optional>
+
+namespace kalvio {
+
+// The moment of a wall-clock time of the local zone (TZ): the year, month, day, hour,
+// minute and second of `wall`; its tm_isdst is not read. Fields past their ranges
+// carry over on the calendar first (hour 25 is 1:00 the next day, 32 January is
+// 1 February). A time that a clock change repeats is its first occurrence; one that
+// the change skips is read with the UTC offset in force before the gap, so 02:30 on a
+// day that springs forward at 02:00 is 03:30 summer time. nullopt when the moment
+// can't be held.
+std::optional<std::time_t> wall_clock_moment(const std::tm& wall);
+
+// A moment on the calendar date of `wall` (carried over as above), for a day that is
+// listed: the wall-clock moment when it falls on that date, else the date's first or
+// last second (a gap can run past the date's end). nullopt when the date has no moment
+// in the zone at all, as when the zone moved across the date line and skipped the day.
+std::optional<std::time_t> moment_on_date(const std::tm& wall);
+
+}  // namespace kalvio
