@@ -51,6 +51,22 @@ std::size_t utf8_character(const unsigned char* p, std::size_t n, char32_t& c) {
     return static_cast<std::size_t>(need) + 1;
 }
 
+// How many bytes at the end of `text` begin a UTF-8 character that the end cuts short
+// (at most three), or 0.
+std::size_t unfinished_tail(const char* text, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned char c = p[size - back];
+        if (c < 0x80) return 0;
+        if (c >= 0xC0) {
+            int need;
+            unsigned char low, high;
+            return sequence_start(c, need, low, high) && static_cast<std::size_t>(need) >= back ? back : 0;
+        }
+    }
+    return 0;
+}
+
 // Length of the run of bytes below 80h at the start of `p`.
 std::size_t ascii_run(const unsigned char* p, std::size_t n) {
     std::size_t i = 0;
@@ -81,11 +97,11 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-LineKind line_kind(std::string_view line) {
+LineEncoding line_encoding(std::string_view line) {
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     const std::size_t n = line.size();
     std::size_t i = ascii_run(p, n);
-    if (i == n) return LineKind::ascii;
+    if (i == n) return LineEncoding::ascii;
     std::size_t held = 0, lacking = 0;
     char32_t c;
     while (i < n) {
@@ -94,7 +110,7 @@ LineKind line_kind(std::string_view line) {
             continue;
         }
         const std::size_t length = utf8_character(p + i, n - i, c);
-        if (length == 0) return LineKind::cp932;
+        if (length == 0) return LineEncoding::cp932;
         i += length;
         if (c < 0x100) continue;
         const bool has_code = cp932_code(c) != 0;
@@ -104,7 +120,7 @@ LineKind line_kind(std::string_view line) {
             ++held;
         }
     }
-    return held > lacking || !is_cp932_text(line) ? LineKind::utf8 : LineKind::cp932;
+    return held > lacking || !is_cp932_text(line) ? LineEncoding::utf8 : LineEncoding::cp932;
 }
 
 bool is_cp932_text(std::string_view text) {
@@ -241,15 +257,16 @@ void Utf8Input::finish(std::string& out) {
     }
 }
 
-std::size_t Cp932Lines::rewrite(char* line, std::size_t size, bool first_line) {
+std::size_t Cp932Lines::rewrite(char* line, std::size_t size, bool first_line, bool cut) {
     if (first_line && std::string_view(line, size).starts_with(utf8_mark)) {
         size -= utf8_mark.size();
         std::memmove(line, line + utf8_mark.size(), size);
         changed_ = true;
     }
-    if (line_kind(std::string_view(line, size)) != LineKind::utf8) return size;
+    const std::size_t whole = cut ? size - unfinished_tail(line, size) : size;
+    if (line_encoding(std::string_view(line, whole)) != LineEncoding::utf8) return size;
     changed_ = true;
-    return utf8_to_cp932_in_place(line, size);
+    return utf8_to_cp932_in_place(line, whole);
 }
 
 }  // namespace kalvio

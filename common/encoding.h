@@ -18,9 +18,9 @@ inline constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 inline constexpr std::string_view cp932_geta = "\x81\xAC";
 
 // What one line holds, as far as the encoding goes.
-enum class LineKind {
+enum class LineEncoding {
     ascii,  // no byte above 7Fh: reads the same in either encoding
-    utf8,   // UTF-8 by the rule of line_kind
+    utf8,   // UTF-8 by the rule of line_encoding
     cp932,  // anything else
 };
 
@@ -35,10 +35,10 @@ enum class LineKind {
 // chance, mostly where half-width katakana stand in pairs (ﾃｽ is U+00FD): such a line
 // holds nothing but characters below U+0800 and stays CP932, and where a kanji joins
 // in, what it decodes to is mostly what CP932 lacks.
-LineKind line_kind(std::string_view line);
+LineEncoding line_encoding(std::string_view line);
 
-// True when `text` is CP932 text as line_kind takes it: ASCII, half-width katakana and
-// assigned double-byte codes outside the user-defined area.
+// True when `text` is CP932 text as line_encoding takes it: ASCII, half-width katakana
+// and assigned double-byte codes outside the user-defined area.
 bool is_cp932_text(std::string_view text);
 
 // True when every byte of `text` belongs to a valid UTF-8 sequence.
@@ -97,12 +97,14 @@ private:
     bool at_start_ = true;
 };
 
-// The viewer's reading of its data file: each line decided on its own by line_kind, a
-// UTF-8 line converted to CP932 and every other line kept; the mark at the start of
-// the file is dropped first. Nothing is read ahead, so a pipe reads as a file does.
+// The viewer's reading of its data file: each line decided on its own by
+// line_encoding, a UTF-8 line converted to CP932 and every other line kept; the mark at
+// the start of the file is dropped first. Nothing is read ahead, so a pipe reads as a file does.
+// A line cut at the reader's bound is judged without the part of a character the cut
+// left at its end, which a UTF-8 line then loses.
 class Cp932Lines : public LineFilter {
 public:
-    std::size_t rewrite(char* line, std::size_t size, bool first_line) override;
+    std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override;
     bool changed_any() const override { return changed_; }
 
 private:

@@ -22,18 +22,27 @@ std::FILE* open_for_reading(const std::string& path) {
     return file;
 }
 
-std::FILE* rewindable_input(std::FILE* file, bool& copied) {
+std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit) {
     copied = false;
     if (lseek(fileno(file), 0, SEEK_CUR) >= 0) return file;
+    // Unnamed from the start (or named only for a moment where the system can't do
+    // without), so nothing is left behind and no one else can open it.
     std::FILE* copy = std::tmpfile();
     std::vector<char> chunk(64 * 1024);
     bool ok = copy != nullptr;
     int reason = ok ? 0 : errno;
+    std::uint64_t kept = 0;
     while (ok) {
         std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         // Nothing after a 1Ah byte is ever read, and the input may go on for ever.
         const void* mark = std::memchr(chunk.data(), '\x1a', got);
         if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());
+        if (got > limit - kept) {
+            ok = false;
+            reason = EFBIG;
+            break;
+        }
+        kept += got;
         if (got > 0 && std::fwrite(chunk.data(), 1, got, copy) != got) ok = false;
         if (mark || got < chunk.size()) {
             if (std::ferror(file)) ok = false;

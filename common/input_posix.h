@@ -2,6 +2,7 @@
 // directory) counts as a file that can't be opened.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,8 +16,9 @@ std::FILE* open_for_reading(const std::string& path);
 // its end or its first 1Ah byte, into an unnamed temporary file that takes its place
 // and can be read again as often as needed; `copied` tells that this happened. Any
 // other file is returned as it is. nullptr, with the file closed, when the copy
-// can't be made or the file can't be read; errno then tells why.
-std::FILE* rewindable_input(std::FILE* file, bool& copied);
+// can't be made, the file can't be read, or it holds more than `limit` bytes (EFBIG,
+// so an endless input fills no disk); errno then tells why.
+std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit = UINT64_MAX);
 
 // Whether a command-line argument is an option. Options begin with '-' or '/'. On
 // this system files are named from the root, so an argument beginning with '/' is a

@@ -9,6 +9,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 #include "common/sjis.h"
@@ -170,7 +171,14 @@ struct Utf8Cookie {
 ssize_t cookie_write(void* cookie, const char* data, std::size_t size) {
     auto* c = static_cast<Utf8Cookie*>(cookie);
     c->buffer.clear();
-    c->converter.convert(std::string_view(data, size), c->buffer);
+    // Nothing may be thrown through stdio: a conversion without room is a failed write.
+    try {
+        c->converter.convert(std::string_view(data, size), c->buffer);
+    } catch (const std::bad_alloc&) {
+        std::string().swap(c->buffer);
+        errno = ENOMEM;
+        return -1;
+    }
     if (!c->buffer.empty() &&
         std::fwrite(c->buffer.data(), 1, c->buffer.size(), c->target) != c->buffer.size()) {
         return -1;
@@ -182,7 +190,11 @@ ssize_t cookie_write(void* cookie, const char* data, std::size_t size) {
 int cookie_close(void* cookie) {
     std::unique_ptr<Utf8Cookie> c(static_cast<Utf8Cookie*>(cookie));
     c->buffer.clear();
-    c->converter.finish(c->buffer);
+    try {
+        c->converter.finish(c->buffer);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     int result = 0;
     if (!c->buffer.empty() &&
         std::fwrite(c->buffer.data(), 1, c->buffer.size(), c->target) != c->buffer.size()) {

@@ -107,6 +107,10 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         char* base = buf_.data();
         if (const void* nl = std::memchr(base + scanned, '\n', end_ - scanned)) {
             std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+            if (stop - begin_ > max_line_) {
+                stop = drop_past_bound(stop);
+                line_cut_ = true;
+            }
             char* first = base + begin_;
             char* last = base + stop;
             // Drop CRs in place. In plain bytes only the one before the line feed can
@@ -131,6 +135,13 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
             return Status::line;
         }
         std::size_t kept = end_ - begin_;
+        if (kept > max_line_) {
+            // None of these bytes is a line feed: what lies past the bound goes now.
+            line_cut_ = true;
+            kept = max_line_;
+            end_ = begin_ + kept;
+            plain_end_ = std::min(plain_end_, begin_);
+        }
         if (!fill()) {
             if (failed_) return Status::error;
             if (end_ == begin_) {
@@ -150,17 +161,28 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
 
 void LineReader::apply_filter(std::string_view& line) {
     char* text = buf_.data() + (line.data() - buf_.data());
-    const std::size_t size = filter_->rewrite(text, line.size(), first_line_);
+    const std::size_t size = filter_->rewrite(text, line.size(), first_line_, line_cut_);
     first_line_ = false;
+    line_cut_ = false;
     text[size] = '\0';
     line = std::string_view(text, size);
+}
+
+std::size_t LineReader::drop_past_bound(std::size_t stop) {
+    const std::size_t bound = begin_ + max_line_;
+    char* base = buf_.data();
+    std::memmove(base + bound, base + stop, end_ - stop);
+    end_ -= stop - bound;
+    // Whether the kept bytes are plain is looked at again.
+    plain_end_ = std::min(plain_end_, begin_);
+    return bound;
 }
 
 bool LineReader::rewind() {
     // The file reads the same every time, so a pass that changed nothing tells that
     // no pass will.
     if (filter_ && pass_ended_ && !filter_->changed_any()) filter_ = nullptr;
-    pass_ended_ = false;
+    pass_ended_ = line_cut_ = false;
     first_line_ = true;
     begin_ = end_ = plain_end_ = 0;
     lf_block_ = 0 - lf_block_size;

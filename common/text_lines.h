@@ -30,8 +30,9 @@ class LineFilter {
 public:
     virtual ~LineFilter() = default;
     // `line` holds `size` bytes, CRs dropped; `first_line` tells that it is the file's
-    // first. Returns the line's new size, at most `size`.
-    virtual std::size_t rewrite(char* line, std::size_t size, bool first_line) = 0;
+    // first, `cut` that it was longer than LineReader::keep_at_most allows and ends
+    // where the bound cut it. Returns the line's new size, at most `size`.
+    virtual std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) = 0;
     // Whether any line of the passes so far came out changed. After a whole pass that
     // changed none, the reader reads the file again without the filter.
     virtual bool changed_any() const = 0;
@@ -68,12 +69,17 @@ public:
     // before the first line is read.
     void filter_with(LineFilter* filter) { filter_ = filter; }
 
+    // Keeps at most the first `bytes` of a line (CRs counted, as read): the rest of it
+    // is read and passed over, and the next line begins after its line feed as ever.
+    // So memory stays bounded however long a line is.
+    void keep_at_most(std::size_t bytes) { max_line_ = bytes; }
+
 private:
     Status next_unfiltered(std::string_view& line) {
         for (;;) {
             if (lf_bits_ != 0) {
                 const std::size_t stop = lf_block_ + static_cast<std::size_t>(__builtin_ctzll(lf_bits_));
-                if (stop >= plain_end_) break;
+                if (stop >= plain_end_ || stop - begin_ > max_line_) break;
                 lf_bits_ &= lf_bits_ - 1;
                 char* first = buf_.data() + begin_;
                 char* last = buf_.data() + stop;
@@ -121,6 +127,9 @@ private:
     bool fill();  // reads more bytes after the kept ones; false at end or error
     bool fill_bytes();
     Status next_line(std::string_view& line);  // any line, at any place
+    // The line from begin_ has its line feed at `stop`, past max_line_: the bytes
+    // between the bound and the line feed go. Returns where the line feed now is.
+    std::size_t drop_past_bound(std::size_t stop);
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
 
@@ -133,10 +142,12 @@ private:
     std::uint64_t lf_bits_ = 0;  // the block's line feeds at or after begin_
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)
     bool failed_ = false;
+    std::size_t max_line_ = static_cast<std::size_t>(-1);
     TextDecoder* decoder_ = nullptr;
     LineFilter* filter_ = nullptr;
     bool first_line_ = true;  // no line has been returned since the start
     bool pass_ended_ = false;  // the file was read to its end since the start
+    bool line_cut_ = false;    // the line being returned was cut at max_line_
     std::string raw_;  // the bytes of one read, while a decoder is set
 };
 

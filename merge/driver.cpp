@@ -1,6 +1,8 @@
 #include "merge/driver.h"
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 
 #include "common/encoding.h"
 #include "common/failure_reason_posix.h"
@@ -120,9 +122,9 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options,
 std::string temp_dir_from(const EnvLookup& env) {
     std::string dir = "/tmp";
     for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-        const char* value = env(name);
-        if (value && *value) {
-            dir = value;
+        const std::optional<std::string> value = env(name);
+        if (value && !value->empty()) {
+            dir = *value;
             break;
         }
     }
@@ -164,14 +166,20 @@ void complain_reason(MergeRun& run, int reason) {
     complain(run, "\n");
 }
 
-void say_usage(std::FILE* to) {
-    for (std::string_view line : t::usage_lines) std::fwrite(line.data(), 1, line.size(), to);
+// The usage screen, naming the data file used when none is named.
+void say_usage(std::FILE* to, const MergeRun& run) {
+    auto put = [to](std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); };
+    for (std::string_view line : t::usage_head) put(line);
+    put(t::usage_default_before);
+    put(run.default_data);
+    put(t::usage_default_after);
+    for (std::string_view line : t::usage_tail) put(line);
 }
 
 // The usage screen that follows a failure.
 void print_merge_usage(MergeRun& run) {
     complain(run, {});
-    say_usage(run.err);
+    say_usage(run.err, run);
     clean_up(run);
 }
 
@@ -411,16 +419,13 @@ int write_output(MergeRun& run) {
     return 0;
 }
 
-}  // namespace
-
-int run_merge(const std::vector<std::string>& args, const std::string& program_path,
-              const EnvLookup& env, std::FILE* out, std::FILE* err) {
-    MergeRun run;
-    run.out = out;
-    run.err = err ? err : out;
+// The run, from the banner on.
+int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::string& program_path,
+                const EnvLookup& env) {
+    run.default_data = default_data_path(program_path, env);
     switch (first_long_option(args)) {
     case LongOption::help:
-        say_usage(run.out);
+        say_usage(run.out, run);
         return 0;
     case LongOption::version:
         say(run, t::version_line);
@@ -434,13 +439,11 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     warn(run, warnings);
     if (!taken) {
         // Asked for (no arguments, -? or -h): no error.
-        say_usage(run.out);
+        say_usage(run.out, run);
         clean_up(run);
         return 1;
     }
-    if (run.options.data_path.empty()) {
-        run.options.data_path = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
-    }
+    if (run.options.data_path.empty()) run.options.data_path = run.default_data;
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
         complain(run, t::difference_needs);
         return fail_write(run, 0);
@@ -468,6 +471,41 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     clean_up(run);
     say(run, t::finished);
     return 0;
+}
+
+// A failed allocation is a failure like any other. What the run holds goes first,
+// so that the message and the clean-up have room.
+int fail_for_memory(MergeRun& run) {
+    clean_up(run);
+    run.store.release();
+    for (std::string* buffer : {&run.compare_buf_a, &run.compare_buf_b, &run.fetch_buf, &run.current_label}) {
+        std::string().swap(*buffer);
+    }
+    decltype(run.known_labels)().swap(run.known_labels);
+    decltype(run.known_label_set)().swap(run.known_label_set);
+    decltype(run.addition_labels)().swap(run.addition_labels);
+    set_failure(run, Failure::read, ENOMEM);
+    try {
+        return fail(run);
+    } catch (const std::bad_alloc&) {
+        return 1;  // not even the message fits; the temporary files are gone all the same
+    }
+}
+
+}  // namespace
+
+int run_merge(const std::vector<std::string>& args, const std::string& program_path,
+              const EnvLookup& env, std::FILE* out, std::FILE* err) {
+    MergeRun run;
+    run.out = out;
+    run.err = err ? err : out;
+    try {
+        return merge_steps(run, args, program_path, env);
+    } catch (const std::bad_alloc&) {
+        return fail_for_memory(run);
+    } catch (const std::length_error&) {  // a line longer than a string can ever hold
+        return fail_for_memory(run);
+    }
 }
 
 }  // namespace kalvio

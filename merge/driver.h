@@ -3,16 +3,13 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/environment.h"
 #include "merge/merge_run.h"
 
 namespace kalvio {
-
-// The value of an environment variable, or nullptr when it is not set.
-using EnvLookup = std::function<const char*(const char*)>;
 
 // Takes the arguments (after the program's own path) from left to right into
 // `options`. False when -? or -h asks for the usage screen. `warnings` gets a line
@@ -26,7 +23,8 @@ std::string temp_dir_from(const EnvLookup& env);
 // follows one to `err` (nullptr: `out`); the result is the exit status. Nothing
 // is left in the temporary directory on any way out, and the output is replaced
 // only once its new text is complete. When a signal recorded by the handlers of
-// install_interrupt_handlers stops the run, it returns 1 after cleaning up.
+// install_interrupt_handlers stops the run, it returns 1 after cleaning up. A failed
+// allocation fails the run like a read would, with its reason; nothing is thrown.
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
               const EnvLookup& env, std::FILE* out, std::FILE* err = nullptr);
 

@@ -13,7 +13,7 @@ namespace kalvio {
 namespace {
 
 struct FileKind {
-    LineKind kind = LineKind::ascii;
+    LineEncoding kind = LineEncoding::ascii;
     bool marked = false;
     std::uint64_t mixed_line = 0;  // 0: the file keeps to one kind
 };
@@ -32,12 +32,12 @@ bool examine(MergeRun& run, int slot, FileKind& file) {
     for (std::uint64_t number = 1; (status = lines.next(line)) == LineReader::Status::line; ++number) {
         if (number == 1 && line.starts_with(utf8_mark)) {
             file.marked = true;
-            file.kind = LineKind::utf8;
+            file.kind = LineEncoding::utf8;
             line.remove_prefix(utf8_mark.size());
         }
-        const LineKind kind = line_kind(line);
-        if (kind == LineKind::ascii) continue;
-        if (file.kind == LineKind::ascii) {
+        const LineEncoding kind = line_encoding(line);
+        if (kind == LineEncoding::ascii) continue;
+        if (file.kind == LineEncoding::ascii) {
             file.kind = kind;
         } else if (kind != file.kind) {
             file.mixed_line = number;
@@ -68,10 +68,10 @@ EncodingCheck settle_encoding(MergeRun& run, EncodingMix& mix) {
             return EncodingCheck::mixed;
         }
     }
-    const LineKind data = files[0].kind, addition = files[1].kind;
-    if (data == LineKind::utf8 && addition == LineKind::cp932) return EncodingCheck::data_is_utf8;
-    if (data == LineKind::cp932 && addition == LineKind::utf8) return EncodingCheck::addition_is_utf8;
-    run.utf8 = data == LineKind::utf8 || addition == LineKind::utf8;
+    const LineEncoding data = files[0].kind, addition = files[1].kind;
+    if (data == LineEncoding::utf8 && addition == LineEncoding::cp932) return EncodingCheck::data_is_utf8;
+    if (data == LineEncoding::cp932 && addition == LineEncoding::utf8) return EncodingCheck::addition_is_utf8;
+    run.utf8 = data == LineEncoding::utf8 || addition == LineEncoding::utf8;
     run.data_marked = files[0].marked;
     return EncodingCheck::agreed;
 }

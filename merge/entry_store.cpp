@@ -22,6 +22,12 @@ void EntryStore::clear() {
     file_checked_ = false;
 }
 
+void EntryStore::release() {
+    clear();
+    for (std::string& entry : memory_) std::string().swap(entry);
+    std::vector<char>().swap(record_);
+}
+
 bool EntryStore::file_holds_records() {
     std::uint64_t size = 0;
     return file_size(file_, size) && size >= file_end_;

@@ -30,6 +30,9 @@ public:
     // Numbering restarts at 0 for the next label; records are overwritten.
     void clear();
 
+    // Clears, and gives back the memory the entries held.
+    void release();
+
     // Stores entry n, which must be the next number (or one held in memory). A
     // record in the file is the entry's bytes padded with zeros to whole blocks of
     // record_size, with at least one zero after the text: an entry of up to 255

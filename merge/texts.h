@@ -11,16 +11,21 @@ inline constexpr std::string_view banner = "ぽこのカルビオ データ追�
 inline constexpr std::string_view version_line = "kvmerge 0.04\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト\n";
 
-inline constexpr std::string_view usage_lines[] = {
+// The usage screen: these lines, the default data path between the two parts of
+// line 3, then usage_tail.
+inline constexpr std::string_view usage_head[] = {
     "\n使い方: KvMerge [option] [データファイル] <追加ファイル>\n\n",
     "  用途: ぽこのカルビオ用データの追加を行います。\n",
-    "        [データファイル]   (省略時:KvMerge と同じディレクトリの Kalvio.dat)\n",
+};
+inline constexpr std::string_view usage_default_before = "        [データファイル]   (省略時:";
+inline constexpr std::string_view usage_default_after = ")\n";
+inline constexpr std::string_view usage_tail[] = {
     "option: -? -h 簡単な説明を表示します\n",
     "        -f<データファイル> (追加ファイルを指定しない時)\n",
     "        -o<出力ファイル>   (省略時:データファイルを上書き)\n",
     "        -s すべてのデータをソートする (省略時:追加・変更するラベルのみソート)\n",
     "        -d 2つのファイルの差分を出力します (必須:-o)\n",
-    "\n注意: テンポラリファイルを環境変数 TEMP または TMP のディレクトリに作成します。\n",
+    "\n注意: テンポラリファイルを環境変数 TEMP、TMP または TMPDIR のディレクトリに作成します。\n",
     "      テンポラリファイルのサイズは元のファイルの何倍にもなりますので注意。\n",
     "      また、最初のラベル以降のコメント・空行は削除されます。\n",
 };

@@ -2,6 +2,8 @@
 #include "viewer/viewer.h"
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 
 #include "common/encoding.h"
 #include "common/failure_reason_posix.h"
@@ -17,6 +19,36 @@ namespace kalvio {
 
 namespace {
 
+// Memory and disk stay bounded whatever the input: of a line only its first MiB is
+// kept, and a pipe is kept in a temporary file of at most 1 GiB.
+constexpr std::size_t longest_line_kept = std::size_t{1} << 20;
+constexpr std::uint64_t largest_pipe_kept = std::uint64_t{1} << 30;
+
+// The data file can't be opened (or read): its name, the message and `reason`'s text.
+void report_open_failure(ViewerRun& run, int reason) {
+    // Neither counted by the pager nor coloured; after the title line wherever
+    // the two streams meet.
+    run.line_buf = run.options.data_path;
+    run.line_buf += texts::open_failure;
+    run.line_buf += reason_suffix(reason);
+    run.line_buf += '\n';
+    std::fflush(run.out);
+    std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.err);
+}
+
+// A failed allocation: the data file could not be read into the listing. The
+// buffers go first, so that the message has room.
+int fail_for_memory(ViewerRun& run) {
+    for (std::string* buffer : {&run.line_buf, &run.token_buf, &run.scratch_buf, &run.scan.label_name}) {
+        std::string().swap(*buffer);
+    }
+    try {
+        report_open_failure(run, ENOMEM);
+    } catch (const std::bad_alloc&) {
+    }
+    return 1;
+}
+
 // The run once its options are settled: title line, data file, listing. May
 // throw StopListing.
 int list_schedule(ViewerRun& run, const EnvLookup& env) {
@@ -28,20 +60,13 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
     // Every day reads the file from its top, so a pipe is first copied to where it can be.
     bool copied = false;
     run.data_file = open_for_reading(run.options.data_path);
-    if (run.data_file) run.data_file = rewindable_input(run.data_file, copied);
+    if (run.data_file) run.data_file = rewindable_input(run.data_file, copied, largest_pipe_kept);
     if (!run.data_file) {
-        const int reason = errno;
-        // Neither counted by the pager nor coloured; after the title line wherever
-        // the two streams meet.
-        run.line_buf = run.options.data_path;
-        run.line_buf += texts::open_failure;
-        run.line_buf += reason_suffix(reason);
-        run.line_buf += '\n';
-        std::fflush(run.out);
-        std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.err);
+        report_open_failure(run, errno);
         return 1;
     }
     LineReader lines(run.data_file);
+    lines.keep_at_most(longest_line_kept);
     Cp932Lines encoding;  // UTF-8 lines are read as CP932
     lines.filter_with(&encoding);
     run.data_lines = &lines;
@@ -66,10 +91,7 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     run.options.utf8_locale = utf8_locale;
     run.batch_days = batch_days;
     // Looked up whatever -e says: these name where the user's files are, not settings.
-    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0],
-                                              xdg_data_home ? xdg_data_home->c_str() : nullptr,
-                                              home ? home->c_str() : nullptr);
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0], env);
     run.cursor.time = clock;
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
@@ -97,6 +119,10 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
         status = list_schedule(run, env);
     } catch (const StopListing&) {
         status = 1;
+    } catch (const std::bad_alloc&) {
+        status = fail_for_memory(run);
+    } catch (const std::length_error&) {  // a text longer than a string can ever hold
+        status = fail_for_memory(run);
     }
     run.data_lines = nullptr;
     if (run.data_file) std::fclose(run.data_file);

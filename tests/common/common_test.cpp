@@ -157,6 +157,49 @@ TEST(LineReader, CarriageReturnsAnywhereAroundReadBoundaries) {
     }
 }
 
+// With a bound, each line keeps its first `bound` bytes as they were read (CRs
+// counted), CRs then dropped; the rest of the line is passed over, so every later
+// line is still whole. Bounds below, at and past the size of one read, on lines
+// around them, with stray CRs, a lone LF and no final line end.
+TEST(LineReader, BoundKeepsTheFirstBytesOfEachLine) {
+    std::string bytes;
+    unsigned seed = 11;
+    for (int n = 0; n < 60; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t length = (seed >> 4) % 4 == 0 ? (seed >> 8) % 300000 : (seed >> 8) % 90;
+        for (std::size_t i = 0; i < length; ++i) bytes += (seed + i) % 53 == 0 ? '\r' : static_cast<char>('a' + i % 26);
+        bytes += (seed >> 12) % 3 == 0 ? "\n" : "\r\n";
+    }
+    bytes += std::string(70000, 'z') + "\r";
+    for (std::size_t bound : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{65535},
+                              std::size_t{65536}, std::size_t{65537}, std::size_t{200000}}) {
+        SCOPED_TRACE(bound);
+        std::vector<std::string> expected;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t stop = bytes.find('\n', start);
+            if (stop == std::string::npos) stop = bytes.size();
+            std::string kept = bytes.substr(start, std::min(bound, stop - start));
+            std::erase(kept, '\r');
+            expected.push_back(kept);
+            start = stop + 1;
+        }
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+        ASSERT_NE(f, nullptr);
+        LineReader reader(f);
+        reader.keep_at_most(bound);
+        std::vector<std::string> got;
+        std::string_view line;
+        while (reader.next(line) == LineReader::Status::line) {
+            EXPECT_EQ(line.data()[line.size()], '\0');
+            got.emplace_back(line);
+        }
+        std::fclose(f);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
 TEST(LineReader, RewindReadsFromTheTop) {
     std::string bytes = "a\nb\n";
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");

@@ -33,58 +33,58 @@ std::string hex(const std::string& bytes) {
     return s;
 }
 
-const char* kind_name(LineKind kind) {
+const char* kind_name(LineEncoding kind) {
     switch (kind) {
-    case LineKind::ascii: return "ascii";
-    case LineKind::utf8: return "utf8";
-    case LineKind::cp932: return "cp932";
+    case LineEncoding::ascii: return "ascii";
+    case LineEncoding::utf8: return "utf8";
+    case LineEncoding::cp932: return "cp932";
     }
     return "?";
 }
 
 }  // namespace
 
-TEST(LineKind, EachLineByItself) {
-    struct Case { std::string bytes; LineKind kind; };
+TEST(LineEncoding, EachLineByItself) {
+    struct Case { std::string bytes; LineEncoding kind; };
     const Case cases[] = {
-        {"", LineKind::ascii},
-        {"3/3,abc", LineKind::ascii},
-        {std::string("a\0b", 3), LineKind::ascii},
-        {utf8(u8"3/3,あ"), LineKind::utf8},
-        {utf8(u8"月,21:00-21:54,ﾄﾞﾗﾏ,8ch"), LineKind::utf8},
-        {utf8(u8"ｱｲｳ"), LineKind::utf8},                          // three bytes each in UTF-8
-        {utf8(u8"〓"), LineKind::utf8},
-        {"3/3,\x82\xA0", LineKind::cp932},                        // あ in CP932
-        {"\xB1\xB2\xB3", LineKind::cp932},                        // ｱｲｳ in CP932
+        {"", LineEncoding::ascii},
+        {"3/3,abc", LineEncoding::ascii},
+        {std::string("a\0b", 3), LineEncoding::ascii},
+        {utf8(u8"3/3,あ"), LineEncoding::utf8},
+        {utf8(u8"月,21:00-21:54,ﾄﾞﾗﾏ,8ch"), LineEncoding::utf8},
+        {utf8(u8"ｱｲｳ"), LineEncoding::utf8},                          // three bytes each in UTF-8
+        {utf8(u8"〓"), LineEncoding::utf8},
+        {"3/3,\x82\xA0", LineEncoding::cp932},                        // あ in CP932
+        {"\xB1\xB2\xB3", LineEncoding::cp932},                        // ｱｲｳ in CP932
         // Characters that CP932 lacks still show as "〓" in a line that is UTF-8.
-        {utf8(u8"@Aしごと😀"), LineKind::utf8},
-        {utf8(u8"**/1,¥100の支払い"), LineKind::utf8},            // ¥ lacking, four held
-        {utf8(u8"3/1,😀"), LineKind::utf8},                        // no CP932 text: F09F is user-defined
-        {utf8(u8"3/1,2×3"), LineKind::utf8},                       // no CP932 text: 97h wants a trail byte
-        {"abc\xEF\xBB\xBF", LineKind::utf8},                      // U+FEFF; EFBB is no CP932 code
+        {utf8(u8"@Aしごと😀"), LineEncoding::utf8},
+        {utf8(u8"**/1,¥100の支払い"), LineEncoding::utf8},            // ¥ lacking, four held
+        {utf8(u8"3/1,😀"), LineEncoding::utf8},                        // no CP932 text: F09F is user-defined
+        {utf8(u8"3/1,2×3"), LineEncoding::utf8},                       // no CP932 text: 97h wants a trail byte
+        {"abc\xEF\xBB\xBF", LineEncoding::utf8},                      // U+FEFF; EFBB is no CP932 code
         // Half-width katakana that is valid UTF-8, and is CP932 text: it stays CP932.
-        {"\xC3\xBD", LineKind::cp932},                             // ﾃｽ, U+00FD in UTF-8
-        {"\xD0\xBD", LineKind::cp932},                             // ﾐｽ, U+043D н, which CP932 has
-        {"3/1,\xC2\xB0", LineKind::cp932},                         // ﾂｰ, U+00B0 °
-        {"\xC3\xA9", LineKind::cp932},                             // ﾃｩ, so UTF-8 é alone reads as CP932
-        {"\xDB\xB0\xD9\x88\xEA\x97\x97", LineKind::cp932},          // ﾛｰﾙ一覧: U+06F0 U+0648 U+A5D7
-        {"\xC4\x82\xCC\x8E\xE6\x93\xBE", LineKind::cp932},          // ﾄの取得: 擾 held, Ă and U+030E lacking
-        {"\xDF\x90\xE6\x82\xAA", LineKind::cp932},                  // ﾟ先が: 悪 held, U+07D0 lacking
-        {"\xEE\x80\xB1", LineKind::cp932},                         // 蕫ｱ: U+E031, private use, counts not
+        {"\xC3\xBD", LineEncoding::cp932},                             // ﾃｽ, U+00FD in UTF-8
+        {"\xD0\xBD", LineEncoding::cp932},                             // ﾐｽ, U+043D н, which CP932 has
+        {"3/1,\xC2\xB0", LineEncoding::cp932},                         // ﾂｰ, U+00B0 °
+        {"\xC3\xA9", LineEncoding::cp932},                             // ﾃｩ, so UTF-8 é alone reads as CP932
+        {"\xDB\xB0\xD9\x88\xEA\x97\x97", LineEncoding::cp932},          // ﾛｰﾙ一覧: U+06F0 U+0648 U+A5D7
+        {"\xC4\x82\xCC\x8E\xE6\x93\xBE", LineEncoding::cp932},          // ﾄの取得: 擾 held, Ă and U+030E lacking
+        {"\xDF\x90\xE6\x82\xAA", LineEncoding::cp932},                  // ﾟ先が: 悪 held, U+07D0 lacking
+        {"\xEE\x80\xB1", LineEncoding::cp932},                         // 蕫ｱ: U+E031, private use, counts not
         // No UTF-8 at all.
-        {"a\xEF\xBB", LineKind::cp932},                            // cut short at the end
-        {"\xE3\x81" "A", LineKind::cp932},                         // cut short by a letter
-        {"\xC0\xAF", LineKind::cp932},                             // overlong '/'
-        {"\xE0\x80\xAF", LineKind::cp932},                         // overlong '/'
-        {"\xED\xA0\x80", LineKind::cp932},                         // a surrogate
-        {"\xF4\x90\x80\x80", LineKind::cp932},                     // past U+10FFFF
-        {"\xF5\x80\x80\x80", LineKind::cp932},
-        {"\x80", LineKind::cp932},                                 // a lone continuation byte
-        {utf8(u8"あ") + "\x82\xA0", LineKind::cp932},              // UTF-8, then CP932
+        {"a\xEF\xBB", LineEncoding::cp932},                            // cut short at the end
+        {"\xE3\x81" "A", LineEncoding::cp932},                         // cut short by a letter
+        {"\xC0\xAF", LineEncoding::cp932},                             // overlong '/'
+        {"\xE0\x80\xAF", LineEncoding::cp932},                         // overlong '/'
+        {"\xED\xA0\x80", LineEncoding::cp932},                         // a surrogate
+        {"\xF4\x90\x80\x80", LineEncoding::cp932},                     // past U+10FFFF
+        {"\xF5\x80\x80\x80", LineEncoding::cp932},
+        {"\x80", LineEncoding::cp932},                                 // a lone continuation byte
+        {utf8(u8"あ") + "\x82\xA0", LineEncoding::cp932},              // UTF-8, then CP932
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.bytes));
-        EXPECT_STREQ(kind_name(line_kind(c.bytes)), kind_name(c.kind));
+        EXPECT_STREQ(kind_name(line_encoding(c.bytes)), kind_name(c.kind));
     }
 }
 
@@ -177,7 +177,7 @@ std::vector<std::string> japanese_literals(const std::string& source) {
 // Real CP932 text never reads as UTF-8: the sample schedule, the fixtures and the
 // tests' own Japanese texts, and every pair of half-width katakana. Their UTF-8 forms
 // read as UTF-8.
-TEST(LineKind, RealCp932TextStaysCp932) {
+TEST(LineEncoding, RealCp932TextStaysCp932) {
     std::vector<std::string> texts;  // each in UTF-8 and in CP932
     texts.push_back(kalvio::testing::to_utf8(source_file("examples/KALVIO.DAT")));
     const std::filesystem::path root(KALVIO_SOURCE);
@@ -202,8 +202,8 @@ TEST(LineKind, RealCp932TextStaysCp932) {
             if (cp932 == line) continue;  // ASCII
             ++japanese_lines;
             SCOPED_TRACE(line);
-            EXPECT_STREQ(kind_name(line_kind(cp932)), "cp932");
-            EXPECT_STREQ(kind_name(line_kind(line)), "utf8");
+            EXPECT_STREQ(kind_name(line_encoding(cp932)), "cp932");
+            EXPECT_STREQ(kind_name(line_encoding(line)), "utf8");
         }
     }
     EXPECT_GT(japanese_lines, 1000u);
@@ -214,8 +214,8 @@ TEST(LineKind, RealCp932TextStaysCp932) {
             const std::string pair = {static_cast<char>(a), static_cast<char>(b)};
             SCOPED_TRACE(hex(pair));
             valid_utf8 += is_valid_utf8(pair);
-            EXPECT_STREQ(kind_name(line_kind(pair)), "cp932");
-            EXPECT_STREQ(kind_name(line_kind("3/1," + pair + ",")), "cp932");
+            EXPECT_STREQ(kind_name(line_encoding(pair)), "cp932");
+            EXPECT_STREQ(kind_name(line_encoding("3/1," + pair + ",")), "cp932");
         }
     }
     EXPECT_EQ(valid_utf8, 30u * 31u);  // C2h-DFh, then A1h-BFh
@@ -431,6 +431,31 @@ TEST(Cp932Lines, OnlyAWholePassWithoutUtf8TellsThatNoneWill) {
     while (reader.next(line) == LineReader::Status::line) lines.emplace_back(line);
     EXPECT_EQ(lines, (Lines{"あ", "い"}));
     std::fclose(f);
+}
+
+TEST(Cp932Lines, ALineCutAtTheBoundLosesTheCharacterCutShort) {
+    // 10 bytes kept: あいう and the first byte of え; a CP932 line keeps its bytes.
+    struct Case { std::string bytes; std::string line; };
+    const Case cases[] = {
+        {utf8(u8"あいうえお\n"), "あいう"},
+        {utf8(u8"あいうeお\n"), "あいうe"},
+        {"\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\n", "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        std::string copy = c.bytes + "next\n";
+        std::FILE* f = fmemopen(copy.data(), copy.size(), "r");
+        LineReader reader(f);
+        reader.keep_at_most(10);
+        Cp932Lines filter;
+        reader.filter_with(&filter);
+        std::string_view line;
+        ASSERT_EQ(reader.next(line), LineReader::Status::line);
+        EXPECT_EQ(hex(std::string(line)), hex(c.line.substr(0, 10)));
+        ASSERT_EQ(reader.next(line), LineReader::Status::line);
+        EXPECT_EQ(line, "next");
+        std::fclose(f);
+    }
 }
 
 TEST(Cp932Lines, CharactersSplitBetweenReads) {

@@ -216,13 +216,25 @@ TEST(HostileViewer, LeadByteAtTheEnd) {
     }
 }
 
-TEST(HostileViewer, FiftyMegabyteLineShownWhole) {
+// Of a line only its first MiB is kept, the rest read and passed over: the next line
+// is the next line of the file, and a line of just that size loses nothing.
+TEST(HostileViewer, FiftyMegabyteLineKeptToItsFirstMebibyte) {
     Bench bench;
-    const std::string text(50 << 20, 'a');
-    const RunResult got = bench.view_bytes("12/20," + text + "\r\n12/20,after\r\n");
-    EXPECT_EQ(got.status, 0) << got.err;
-    EXPECT_NE(got.out.find(text), std::string::npos);
-    EXPECT_NE(got.out.find("after"), std::string::npos);
+    constexpr std::size_t kept = 1 << 20;
+    struct Case { const char* name; std::size_t text_size, shown; };
+    const Case cases[] = {
+        {"50 MB", 50 << 20, kept - 6},  // "12/20," is part of the line
+        {"one MiB in all", kept - 6, kept - 6},
+        {"one byte more", kept - 5, kept - 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult got = bench.view_bytes("12/20," + std::string(c.text_size, 'a') + "\r\n12/20,after\r\n");
+        EXPECT_EQ(got.status, 0) << got.err;
+        EXPECT_NE(got.out.find(std::string(c.shown, 'a')), std::string::npos);
+        EXPECT_EQ(got.out.find(std::string(c.shown + 1, 'a')), std::string::npos);
+        EXPECT_NE(got.out.find("after"), std::string::npos);
+    }
 }
 
 TEST(HostileViewer, LabelAtTheMergeLimitListsEveryEntry) {

@@ -125,5 +125,113 @@ TEST(FileSizeLimit, MergeFailsWithItsMessage) {
     EXPECT_TRUE(files_in(bench.temp()).empty());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_limit_applies = false;  // the sanitizers' runtime reserves more than any limit
+#else
+constexpr bool memory_limit_applies = true;
+#endif
+
+bool ended_by_a_signal(const RunResult& r) { return r.status >= 128; }
+
+// Memory limits from too small to start at all to plenty, on a merge that holds a
+// long line whole: at every limit the run either merges or fails with the read
+// failure and its reason, and always leaves the data file and TEMP as they were.
+TEST(MemoryLimit, MergeMergesOrFailsWithItsReason) {
+    if (!memory_limit_applies) GTEST_SKIP() << "no memory limit under the sanitizers";
+    const std::string data = dos("@A\n" + std::string(30 << 20, 'x') + "\n");
+    const std::string addition = dos("@A\n1\n");
+    const std::string merged = dos("\n@A\n\n1\n" + std::string(30 << 20, 'x') + "\n");
+    int failures = 0, merges = 0;
+    for (int limit_mb : {8, 16, 32, 64, 96, 128, 192, 256, 512}) {
+        SCOPED_TRACE(std::to_string(limit_mb) + " MB");
+        MergeBench bench;
+        bench.put("D.DAT", data);
+        bench.put("A.DAT", addition);
+        const RunResult got = run_program(
+            through_shell(bench.request({"D.DAT", "A.DAT"}), "ulimit -v " + std::to_string(limit_mb * 1024) + " &&", ""));
+        EXPECT_FALSE(ended_by_a_signal(got)) << "status " << got.status << "\n" << got.err;
+        const std::string now = bench.get("D.DAT");
+        if (got.status == 0) {
+            ++merges;
+            EXPECT_TRUE(now == merged);
+        } else {
+            EXPECT_TRUE(now == data);
+            if (got.err.find("データが読み込めません（メモリが足りません）\n") != std::string::npos) ++failures;
+        }
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), 2u);
+    }
+    EXPECT_GT(failures, 0) << "no limit made an allocation fail";
+    EXPECT_GT(merges, 0) << "no limit was enough";
+}
+
+// The same for the viewer, on a schedule with a long line: a full listing, or the
+// open failure with its reason and status 1.
+TEST(MemoryLimit, ViewerListsOrFailsWithItsReason) {
+    if (!memory_limit_applies) GTEST_SKIP() << "no memory limit under the sanitizers";
+    ScratchDir dir;
+    dir.write("KALVIO.DAT", "12/20," + std::string(5 << 20, 'a') + "\r\n12/20,after\r\n");
+    int failures = 0, listings = 0;
+    for (int limit_mb = 2; limit_mb <= 64; limit_mb += 2) {
+        SCOPED_TRACE(std::to_string(limit_mb) + " MB");
+        RunRequest r;
+        r.program = kalvio_binary();
+        r.args = {"-d12/20", "KALVIO.DAT"};
+        r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
+        r.cwd = dir.path();
+        const RunResult got = run_program(through_shell(r, "ulimit -v " + std::to_string(limit_mb * 1024) + " &&", ""));
+        EXPECT_FALSE(ended_by_a_signal(got)) << "status " << got.status << "\n" << got.err;
+        if (got.status == 0) {
+            ++listings;
+            EXPECT_NE(got.out.find("after"), std::string::npos);
+        } else if (got.err.find("KALVIO.DAT が開けないよぉ。（メモリが足りません）\n") != std::string::npos) {
+            ++failures;
+            EXPECT_EQ(got.status, 1);
+        }
+    }
+    EXPECT_GT(failures, 0) << "no limit made an allocation fail";
+    EXPECT_GT(listings, 0) << "no limit was enough";
+}
+
+// A schedule from a pipe is kept in a temporary file: a file-size limit below it
+// and, for input that never ends, the file's own bound of 1 GiB end the run with
+// the open failure and its reason, not with the limit's signal or a full disk.
+TEST(EndlessInput, PipeBeyondWhatIsKept) {
+    struct Case {
+        const char* name;
+        std::string setup;
+    };
+    const Case cases[] = {
+        {"a file-size limit", "ulimit -f 1000 && yes 2>/dev/null |"},
+        {"endless", "yes 2>/dev/null |"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunRequest r;
+        r.program = kalvio_binary();
+        r.args = {"/dev/stdin"};
+        r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
+        const RunResult got = run_program(through_shell(r, c.setup, ""));
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.err, "/dev/stdin が開けないよぉ。（ファイルが大きすぎます）\n");
+    }
+}
+
+// An endless file, an endless line: the viewer keeps the first MiB of the line and
+// reads on in bounded memory until it is stopped, and a signal ends it at once.
+TEST(EndlessInput, ViewerOnDevZeroEndsBySignal) {
+    RunRequest r;
+    r.program = "/usr/bin/timeout";
+    // SIGTERM after half a second; SIGKILL, which the status would show, 5 s later.
+    r.args = {"--preserve-status", "-s", "TERM", "-k", "5", "0.5", kalvio_binary(), "/dev/zero"};
+    r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
+    if (memory_limit_applies) {
+        // Far more than it needs, far less than an unbounded line would take.
+        r = through_shell(r, "ulimit -v 65536 &&", "");
+    }
+    const RunResult got = run_program(r);
+    EXPECT_EQ(got.status, 128 + SIGTERM) << got.err;
+}
+
 }  // namespace
 }  // namespace kalvio::testing

@@ -217,7 +217,8 @@ TEST(CommandLine, DefaultDataFileInTheUsersDataFolder) {
         // Nothing there: the failure names it, and nothing is made.
         o = bench.run({"-s"}, c.env);
         EXPECT_EQ(o.run.out, merge_head + settings(c.path, "", c.path, true));
-        EXPECT_EQ(o.run.err, cannot_open("データ", c.path));
+        EXPECT_EQ(o.run.err, "データファイルが開けません:" + c.path + "（ファイルがありません）\n" +
+                                 merge_usage_naming(c.path));
         EXPECT_EQ(o.run.status, 1);
         EXPECT_FALSE(std::filesystem::exists(c.path));
         // A copy beside the program wins.
@@ -225,6 +226,39 @@ TEST(CommandLine, DefaultDataFileInTheUsersDataFolder) {
         o = bench.run({"-s"}, c.env);
         EXPECT_EQ(o.run.out, merge_head + settings("./KALVIO.DAT", "", "./KALVIO.DAT", true) + passes("one\n", ""));
         EXPECT_EQ(o.run.status, 0);
+    }
+}
+
+// The usage screen names the default data file, the one used when none is named,
+// whatever the command line names: beside the program or in the user's folder.
+TEST(CommandLine, UsageNamesTheDefaultDataFile) {
+    struct Case {
+        std::vector<std::string> env;
+        bool copy_beside;
+        std::string path;
+    };
+    const Case cases[] = {
+        {{}, false, "./KALVIO.DAT"},
+        {{"HOME=/home/taro"}, true, "./KALVIO.DAT"},
+        {{"HOME=/home/taro"}, false, "/home/taro/.local/share/kalvio/KALVIO.DAT"},
+        {{"HOME=/home/taro", "XDG_DATA_HOME=/srv/data"}, false, "/srv/data/kalvio/KALVIO.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        MergeBench bench;
+        bench.put("A.DAT", dos(a_dat));
+        if (c.copy_beside) bench.put("KALVIO.DAT", dos(k_dat));
+        const std::string usage = merge_usage_naming(c.path);
+        MergeOutcome o = bench.run({"-fA.DAT", "-h"}, c.env);
+        EXPECT_EQ(o.run.out, merge_head + usage);
+        EXPECT_EQ(o.run.status, 1);
+        o = bench.run({"--help"}, c.env);
+        EXPECT_EQ(o.run.out, usage);
+        EXPECT_EQ(o.run.status, 0);
+        // After a failure, on standard error.
+        o = bench.run({"A.DAT", "MISSING.DAT"}, c.env);
+        EXPECT_EQ(o.run.err, "追加ファイルが開けません:MISSING.DAT（ファイルがありません）\n" + usage);
+        EXPECT_EQ(o.run.status, 1);
     }
 }
 

@@ -105,17 +105,23 @@ inline const std::string merge_head =
     "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n"
     "Linux 版: Kalvio プロジェクト\n";
 
-inline const std::string merge_usage =
-    "\n使い方: KvMerge [option] [データファイル] <追加ファイル>\n\n"
-    "  用途: ぽこのカルビオ用データの追加を行います。\n"
-    "        [データファイル]   (省略時:KvMerge と同じディレクトリの Kalvio.dat)\n"
-    "option: -? -h 簡単な説明を表示します\n"
-    "        -f<データファイル> (追加ファイルを指定しない時)\n"
-    "        -o<出力ファイル>   (省略時:データファイルを上書き)\n"
-    "        -s すべてのデータをソートする (省略時:追加・変更するラベルのみソート)\n"
-    "        -d 2つのファイルの差分を出力します (必須:-o)\n"
-    "\n注意: テンポラリファイルを環境変数 TEMP または TMP のディレクトリに作成します。\n"
-    "      テンポラリファイルのサイズは元のファイルの何倍にもなりますので注意。\n"
-    "      また、最初のラベル以降のコメント・空行は削除されます。\n";
+// The usage screen, naming `default_data` as the data file used when none is named.
+inline std::string merge_usage_naming(const std::string& default_data) {
+    return "\n使い方: KvMerge [option] [データファイル] <追加ファイル>\n\n"
+           "  用途: ぽこのカルビオ用データの追加を行います。\n"
+           "        [データファイル]   (省略時:" + default_data + ")\n"
+           "option: -? -h 簡単な説明を表示します\n"
+           "        -f<データファイル> (追加ファイルを指定しない時)\n"
+           "        -o<出力ファイル>   (省略時:データファイルを上書き)\n"
+           "        -s すべてのデータをソートする (省略時:追加・変更するラベルのみソート)\n"
+           "        -d 2つのファイルの差分を出力します (必須:-o)\n"
+           "\n注意: テンポラリファイルを環境変数 TEMP、TMP または TMPDIR のディレクトリに作成します。\n"
+           "      テンポラリファイルのサイズは元のファイルの何倍にもなりますので注意。\n"
+           "      また、最初のラベル以降のコメント・空行は削除されます。\n";
+}
+
+// The usage screen of a MergeBench run: the program is ./kvmerge, and neither HOME
+// nor XDG_DATA_HOME is set.
+inline const std::string merge_usage = merge_usage_naming("./KALVIO.DAT");
 
 }  // namespace kalvio::testing
