@@ -14,14 +14,13 @@
 #include "common/long_options.h"
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
-#include "common/sjis.h"
 #include "common/text_lines.h"
 #include "kvical/calendar.h"
-#include "kvical/entry_forms.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
 #include "viewer/options.h"
+#include "viewer/reader.h"
 #include "viewer/texts.h"
 
 namespace kalvio::kvical {
@@ -124,20 +123,18 @@ struct LabelGroup {
     bool hidden = false;
 };
 
-void open_group(const KvicalRun& run, LabelGroup& group, const char* at) {
-    const unsigned char key = static_cast<unsigned char>(at[1]);
-    group.label = at + 1;
+// As the viewer opens a group: a key below 20h (or none) gives a group without heading
+// that -n can't hide.
+void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
+    group.label.assign(line.key().data());  // the key and the name
     group.category.clear();
     group.hidden = false;
-    if (key < 0x20) return;  // no heading, never hidden
-    // The label character is one character, two bytes for a double-byte one, as the
-    // viewer takes it; at[2] is still in the line.
-    const std::string_view label(at + 1, character_size(std::string_view(at + 1, 2)));
-    if (hides_label(run.options.hidden_labels, label)) {
+    if (line.kind == LineKind::label_end) return;
+    if (hides_label(run.options.hidden_labels, line.key())) {
         group.hidden = true;
         return;
     }
-    group.category = calendar_text(label.data() + label.size());
+    group.category = calendar_text(line.text);
 }
 
 enum class WriteOutcome { ok, write_failed, no_memory };
@@ -198,33 +195,29 @@ int write_calendar(KvicalRun& run) {
     output.write(head);
 
     const DayNumber today = today_of(run.clock);
+    ListedDays listed_days;
     EventUids uids;
     LabelGroup group;
     std::string_view line;
     LineReader::Status status;
     bool no_memory = false;
     while ((status = lines.next(line)) == LineReader::Status::line) {
-        // The line's kind by its first character, as the viewer's scan decides it.
-        const char* p = line.data();
-        const char first = *p;
-        if (first == '\0' || first == '#' || first == 'X' || first == 'x') continue;
-        if (first == 'P' || first == 'p') ++p;
-        if (*p == '@') {
-            open_group(run, group, p);
+        // Read by the viewer's own classifier, so the two never disagree on a line.
+        const LineDetails details = describe_line(line.data());
+        const LineKind kind = details.line.kind;
+        if (kind == LineKind::label || kind == LineKind::label_end) {
+            open_group(run, group, details.line);
             continue;
         }
         if (group.hidden) continue;
-        const bool highlighted = *p == '!';
-        if (highlighted) ++p;
-        const EntryForm form = read_entry_form(p);
-        const auto plan = plan_event(form, today);
+        const auto plan = plan_event(details, today, listed_days);
         if (!plan) continue;
         EventTexts texts;
         texts.uid = uids.next(group.label, line);
         texts.summary = calendar_text(plan->summary);
         texts.description = calendar_text(plan->description);
         texts.category = group.category;
-        texts.highlighted = highlighted;
+        texts.highlighted = details.line.highlight;
         if (!event_text(*plan, texts, run.clock, event)) {
             no_memory = true;
             break;

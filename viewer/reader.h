@@ -124,6 +124,9 @@ struct DataLine {
     // Label lines: the name. Weekday programmes: the programme after the weekday's ",".
     // Star and dated entries: the entry text after the day field's ",".
     const char* text = nullptr;
+
+    // Label lines: the key, one character, as -n names it.
+    std::string_view key() const { return std::string_view(text - label_key_size, label_key_size); }
 };
 
 // Classifies one line, a C string without its line end. Reads no further into the

@@ -126,6 +126,7 @@ TEST(LineKinds, PrefixHighlightAndLabelKey) {
         EXPECT_EQ(label.label_key_size, c.key_size);
         EXPECT_EQ(std::string(label.text), c.name);
         EXPECT_EQ(label.text, c.line + 1 + c.key_size);
+        EXPECT_EQ(label.key(), std::string_view(c.line + 1, c.key_size));
     }
 }
 
