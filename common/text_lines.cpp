@@ -73,31 +73,8 @@ bool LineReader::fill_bytes() {
     // One spare byte stays free so a final line without a line feed can be terminated.
     if (buf_.size() < end_ + chunk_size + 1) buf_.resize(end_ + chunk_size + 1);
     const std::size_t got = read_chunk(buf_.data() + end_);
-    const std::size_t before = end_;
-    if (choice_) {
-        apply_choice(got);
-    } else {
-        end_ += got;
-    }
-    return end_ > before || (decoder_ && !at_end_);
-}
-
-void LineReader::apply_choice(std::size_t got) {
-    std::size_t from = got;
-    TextDecoder* chosen = choice_->choose(std::string_view(buf_.data() + end_, got), at_end_, from);
-    if (choice_->settled()) choice_ = nullptr;
-    if (!chosen) {
-        end_ += got;
-        return;
-    }
-    // The bytes before `from` stay as they are; the rest goes through the decoder.
-    decoder_ = chosen;
-    raw_.assign(buf_.data() + end_ + from, got - from);
-    buf_.resize(end_ + from);
-    decoder_->decode(raw_, buf_);
-    if (at_end_) decoder_->finish(buf_);
-    end_ = buf_.size();
-    buf_.push_back('\0');  // the spare byte
+    end_ += got;
+    return got > 0;
 }
 
 std::size_t LineReader::read_chunk(char* into) {
@@ -134,7 +111,10 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         char* base = buf_.data();
         if (const void* nl = std::memchr(base + scanned, '\n', end_ - scanned)) {
             std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
-            if (stop - begin_ > max_line_) stop = drop_past_bound(stop);
+            if (stop - begin_ > max_line_) {
+                stop = drop_past_bound(stop);
+                line_cut_ = true;
+            }
             char* first = base + begin_;
             char* last = base + stop;
             // Drop CRs in place. In plain bytes only the one before the line feed can
@@ -162,6 +142,7 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         std::size_t kept = end_ - begin_;
         if (kept > max_line_) {
             // None of these bytes is a line feed: what lies past the bound goes now.
+            line_cut_ = true;
             kept = max_line_;
             buf_offset_ += end_ - (begin_ + kept);
             end_ = begin_ + kept;
@@ -169,7 +150,10 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         }
         if (!fill()) {
             if (failed_) return Status::error;
-            if (end_ == begin_) return Status::end;
+            if (end_ == begin_) {
+                pass_ended_ = true;
+                return Status::end;
+            }
             // A last line without a line feed: terminate it as if one followed.
             if (buf_.size() < end_ + 1) buf_.resize(end_ + 1);
             buf_[end_] = '\n';
@@ -179,6 +163,15 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         }
         scanned = begin_ + kept;
     }
+}
+
+void LineReader::apply_filter(std::string_view& line) {
+    char* text = buf_.data() + (line.data() - buf_.data());
+    const std::size_t size = filter_->rewrite(text, line.size(), first_line_, line_cut_);
+    first_line_ = false;
+    line_cut_ = false;
+    text[size] = '\0';
+    line = std::string_view(text, size);
 }
 
 std::size_t LineReader::drop_past_bound(std::size_t stop) {
@@ -194,6 +187,11 @@ std::size_t LineReader::drop_past_bound(std::size_t stop) {
 
 bool LineReader::rewind() {
     buf_offset_ = 0;
+    // The file reads the same every time, so a pass that changed nothing tells that
+    // no pass will.
+    if (filter_ && pass_ended_ && !passed_over_ && !filter_->changed_any()) filter_ = nullptr;
+    pass_ended_ = line_cut_ = passed_over_ = false;
+    first_line_ = true;
     begin_ = end_ = plain_end_ = 0;
     lf_block_ = 0 - lf_block_size;
     lf_bits_ = 0;
@@ -205,6 +203,10 @@ bool LineReader::rewind() {
 
 bool LineReader::seek_line(std::uint64_t offset) {
     lf_bits_ = 0;
+    first_line_ = offset == 0;
+    line_cut_ = false;
+    // A pass that passed lines over says nothing of them.
+    if (offset != buf_offset_ + begin_) passed_over_ = true;
     if (offset >= buf_offset_ + begin_ && offset <= buf_offset_ + end_) {
         // Read already: the bytes from the end of the last line on are as read.
         begin_ = static_cast<std::size_t>(offset - buf_offset_);
