@@ -153,7 +153,7 @@ void BM_DayLoop(benchmark::State& state) {
     InMemoryRun in_memory(lines);
     kalvio::ViewerRun& run = in_memory.run;
     run.options.extra_days = 30;
-    run.batch_days = state.range(0) == 1;
+    run.shared_reads = state.range(0) == 1 ? kalvio::SharedReadSizes{} : kalvio::SharedReadSizes::none();
     for (auto _ : state) {
         run.cursor.time = run.cursor.now;
         kalvio::run_day_loop(run);

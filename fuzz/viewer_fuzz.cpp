@@ -12,8 +12,9 @@
 // name, so no other file is ever read, and -a is kept to a few weeks so that one
 // input stays quick. The console hands out the scripted keys and then reports that
 // no key can come. Each input is listed twice, once with listed days sharing reads of
-// the data file and once with every day reading it alone: the two listings and their
-// statuses must be the same. The listing then goes to a sink.
+// the data file, in a store and an index small enough for short inputs to fill them
+// again and again, and once with every day reading it alone: the two listings and
+// their statuses must be the same. The listing then goes to a sink.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ namespace {
 constexpr std::time_t base_moment = 1767225600;  // 2026-01-01 00:00:00 UTC
 constexpr const char* zones[] = {"JST-9", "UTC0", "EST5EDT,M3.2.0,M11.1.0", "NZST-12NZDT,M9.5.0,M4.1.0/3"};
 constexpr int most_extra_days = 21;
+constexpr kalvio::SharedReadSizes small_shared_reads{600, 2048};
 
 struct Input {
     std::string_view rest;
@@ -143,21 +145,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string keys = in.string();
     file.fill(in.rest);
 
-    auto list = [&](bool batch_days, std::string& listing) {
+    auto list = [&](const kalvio::SharedReadSizes& shared_reads, std::string& listing) {
         ScriptedConsole console(keys);
         char* bytes = nullptr;
         std::size_t size = 0;
         std::FILE* out = open_memstream(&bytes, &size);
         if (!out) std::abort();
-        const int status = kalvio::run_viewer(args, env, base_moment + offset, out, console, false, batch_days);
+        const int status = kalvio::run_viewer(args, env, base_moment + offset, out, console, false, shared_reads);
         std::fclose(out);
         listing.assign(bytes, size);
         std::free(bytes);
         return status;
     };
     std::string together, alone;
-    const int status = list(true, together);
-    if (list(false, alone) != status || alone != together) std::abort();
+    const int status = list(small_shared_reads, together);
+    if (list(kalvio::SharedReadSizes::none(), alone) != status || alone != together) std::abort();
     std::fwrite(together.data(), 1, together.size(), sink());
     std::fflush(sink());
     if (status != 0 && status != 1) std::abort();

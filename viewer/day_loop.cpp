@@ -23,21 +23,9 @@
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
-// The bytes of the store of a long listing and of its index. The fuzz build makes
-// them small, so that short inputs fill them again and again.
-#ifndef KALVIO_DAY_STORE_BYTES
-#define KALVIO_DAY_STORE_BYTES (512 * 1024)
-#endif
-#ifndef KALVIO_LINE_INDEX_BYTES
-#define KALVIO_LINE_INDEX_BYTES (768 * 1024)
-#endif
-
 namespace kalvio {
 
 namespace {
-
-constexpr std::size_t day_store_bytes = KALVIO_DAY_STORE_BYTES;
-constexpr std::size_t line_index_bytes = KALVIO_LINE_INDEX_BYTES;
 
 // Takes the scan state of an entry line about to be shown; false when its group is
 // hidden.
@@ -184,8 +172,10 @@ namespace {
 // What the listed days of a long listing share: the lines kept for the next few and
 // where the lines of the days after them lie.
 struct SharedReads {
-    DayBatch batch{day_store_bytes};
-    LineIndex index{line_index_bytes};
+    explicit SharedReads(const SharedReadSizes& sizes) : batch(sizes.store_bytes), index(sizes.index_bytes) {}
+
+    DayBatch batch;
+    LineIndex index;
 };
 
 // The listed day at day-loop step `s`; nullopt when the step lists none.
@@ -336,8 +326,8 @@ void run_day_loop(ViewerRun& run) {
         find_holiday(run);
     }
 
-    SharedReads shared;
-    SharedReads* days_together = run.batch_days ? &shared : nullptr;
+    SharedReads shared(run.shared_reads);
+    SharedReads* days_together = run.shared_reads.any() ? &shared : nullptr;
     const int steps = day_step_count(o);
     for (int s = 0; s < steps; ++s) {
         const DayStep step = day_step(o, s);

@@ -2,6 +2,7 @@
 // headings, separator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -10,6 +11,18 @@
 namespace kalvio {
 
 struct ViewerRun;
+
+// The room listed days have to share reads of the data file: the store of the lines
+// kept for the next days (DayBatch) and the index of where the lines of the days after
+// them lie (LineIndex). Both touch their memory only as they fill. None of either
+// makes every listed day read the whole data file.
+struct SharedReadSizes {
+    std::size_t store_bytes = 448 * 1024;
+    std::size_t index_bytes = 768 * 1024;
+
+    static constexpr SharedReadSizes none() { return {0, 0}; }
+    bool any() const { return store_bytes != 0 || index_bytes != 0; }
+};
 
 // Lists yesterday, today, tomorrow and the extra days, rewinding the data file after
 // every day. May throw StopListing.

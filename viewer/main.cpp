@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     int status;
     {
         kalvio::PosixConsole console(utf8);
-        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8, true, conventions);
+        status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8, {}, conventions);
     }
     if (out != stdout) std::fclose(out);
     std::fflush(stdout);

@@ -77,7 +77,7 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
 }  // namespace
 
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console, bool utf8_locale, bool batch_days,
+               std::FILE* out, Console& console, bool utf8_locale, const SharedReadSizes& shared_reads,
                const OutputConventions& conventions) {
     ViewerRun run(out, console);
     if (conventions.err) run.err = conventions.err;
@@ -89,7 +89,7 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
         run.colors = no_colors;
     }
     run.options.utf8_locale = utf8_locale;
-    run.batch_days = batch_days;
+    run.shared_reads = shared_reads;
     // Looked up whatever -e says: these name where the user's files are, not settings.
     run.options.data_path = default_data_path(args.empty() ? std::string() : args[0], env);
     run.cursor.time = clock;

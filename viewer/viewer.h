@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/day_loop.h"
 #include "viewer/options.h"
 
 namespace kalvio {
@@ -22,10 +23,11 @@ struct OutputConventions {
 };
 
 // args[0] is the program's own path as main resolved it; utf8_locale tells that the
-// environment and the -n list are written in UTF-8; batch_days off makes every listed
-// day read the whole data file. Returns the exit status.
+// environment and the -n list are written in UTF-8; `shared_reads` bounds the memory
+// listed days share reads of the data file with (SharedReadSizes::none(): every listed
+// day reads the whole file). Returns the exit status.
 int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::time_t clock,
-               std::FILE* out, Console& console, bool utf8_locale = false, bool batch_days = true,
-               const OutputConventions& conventions = {});
+               std::FILE* out, Console& console, bool utf8_locale = false,
+               const SharedReadSizes& shared_reads = {}, const OutputConventions& conventions = {});
 
 }  // namespace kalvio

@@ -10,6 +10,7 @@
 
 #include "common/text_lines.h"
 #include "viewer/console.h"
+#include "viewer/day_loop.h"
 
 namespace kalvio {
 
@@ -92,9 +93,9 @@ struct ViewerRun {
 
     std::FILE* data_file = nullptr;
     LineReader* data_lines = nullptr;  // reads data_file; rewound after every day
-    // Listed days share one read of data_file where they can; off, every day reads the
-    // whole file, which the tests compare against.
-    bool batch_days = true;
+    // Listed days share reads of data_file where they can; with no room, every day
+    // reads the whole file, which the tests compare against.
+    SharedReadSizes shared_reads;
 
     std::FILE* out;
     std::FILE* err = out;            // failure messages

@@ -1,6 +1,7 @@
-// Listed days that share one read of the data file list exactly what they list when
+// Listed days that share reads of the data file list exactly what they list when
 // every day reads the whole file: random schedules with every kind of line and odd
-// field, over runs of many days, with a store that fills, empties and gives up.
+// field, over runs of many days, with a store that fills, empties and gives up, and an
+// index whose lines are read back by offset, that fills and is noted afresh.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,14 +27,14 @@ struct Listing {
 };
 
 Listing list(const std::vector<std::string>& options, const std::string& path, std::time_t clock,
-             bool batch_days) {
+             const kalvio::SharedReadSizes& shared_reads) {
     std::vector<std::string> args{"kalvio", "-m"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(path);
     const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
     CapturedOut out;
     ScriptedConsole console;
-    const int status = kalvio::run_viewer(args, no_env, clock, out.file(), console, false, batch_days);
+    const int status = kalvio::run_viewer(args, no_env, clock, out.file(), console, false, shared_reads);
     return {out.bytes(), status};
 }
 
@@ -143,22 +144,36 @@ struct RunCase {
     std::vector<std::string> options;
 };
 
-// Every case lists the same bytes, and the same status, both ways.
+// The room to share reads in: the program's own, and rooms small enough for these
+// schedules to fill the store, the index or both again and again.
+const kalvio::SharedReadSizes rooms[] = {
+    {},
+    {24 * 1024, 0},
+    {0, 16 * 1024},
+    {24 * 1024, 16 * 1024},
+    {600, 1024},
+};
+
+// Every case lists the same bytes, and the same status, in every room as with every
+// day reading alone.
 void expect_same_listings(const std::string& schedule, const std::vector<RunCase>& cases,
                           std::size_t least_output = 0) {
     ScratchDir dir;
     dir.write("schedule.dat", schedule);
     for (const RunCase& c : cases) {
         const std::time_t clock = local_moment(c.moment);
-        const Listing together = list(c.options, dir.file("schedule.dat"), clock, true);
-        const Listing alone = list(c.options, dir.file("schedule.dat"), clock, false);
+        const Listing alone = list(c.options, dir.file("schedule.dat"), clock, kalvio::SharedReadSizes::none());
         std::string options;
         for (const std::string& o : c.options) options += o + " ";
         SCOPED_TRACE(std::string(c.moment) + " " + options);
-        EXPECT_EQ(together.status, alone.status);
         EXPECT_GE(alone.out.size(), least_output);
-        EXPECT_TRUE(together.out == alone.out) << "listings differ, " << together.out.size() << " and "
-                                               << alone.out.size() << " bytes";
+        for (const kalvio::SharedReadSizes& room : rooms) {
+            SCOPED_TRACE("store " + std::to_string(room.store_bytes) + ", index " + std::to_string(room.index_bytes));
+            const Listing together = list(c.options, dir.file("schedule.dat"), clock, room);
+            EXPECT_EQ(together.status, alone.status);
+            EXPECT_TRUE(together.out == alone.out) << "listings differ, " << together.out.size() << " and "
+                                                   << alone.out.size() << " bytes";
+        }
     }
 }
 
