@@ -243,6 +243,46 @@ TEST(LineReader, RewindInTheMiddleOfLinesOfEveryLength) {
     std::fclose(f);
 }
 
+// A line read again from where line_offset said it began reads as it did in the
+// pass that found it: with stray CRs, lone LFs, lines past the bound, lines longer than
+// a read, no final line end. Seeks within what was read and past it, from every line,
+// every few lines and a few far apart.
+TEST(LineReader, SeekLineReadsALineAsItWasRead) {
+    std::string bytes;
+    unsigned seed = 5;
+    for (int n = 0; n < 3000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t length = (seed >> 4) % 50 == 0 ? (seed >> 8) % 150000 : (seed >> 8) % 70;
+        for (std::size_t i = 0; i < length; ++i) bytes += (seed + i) % 41 == 0 ? '\r' : static_cast<char>('a' + i % 26);
+        bytes += (seed >> 12) % 4 == 0 ? "\n" : "\r\n";
+    }
+    bytes += "last\r";
+    for (std::size_t bound : {std::size_t{100000}, static_cast<std::size_t>(-1)}) {
+        SCOPED_TRACE(bound);
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+        ASSERT_NE(f, nullptr);
+        LineReader reader(f);
+        reader.keep_at_most(bound);
+        std::vector<std::pair<std::uint64_t, std::string>> lines;
+        std::string_view line;
+        while (reader.next(line) == LineReader::Status::line) lines.emplace_back(reader.line_offset(), line);
+        ASSERT_EQ(lines.size(), 3001u);
+        for (std::size_t every : {std::size_t{1}, std::size_t{3}, std::size_t{997}}) {
+            SCOPED_TRACE(every);
+            ASSERT_TRUE(reader.rewind());
+            for (std::size_t i = every / 2; i < lines.size(); i += every) {
+                ASSERT_TRUE(reader.seek_line(lines[i].first));
+                ASSERT_EQ(reader.next(line), LineReader::Status::line);
+                EXPECT_EQ(reader.line_offset(), lines[i].first);
+                ASSERT_TRUE(line == lines[i].second) << "line " << i;
+                EXPECT_EQ(line.data()[line.size()], '\0');
+            }
+            if (every == 1) EXPECT_EQ(reader.next(line), LineReader::Status::end);
+        }
+        std::fclose(f);
+    }
+}
+
 TEST(LineReader, ReadErrorIsNoEndOfFile) {
     std::FILE* f = std::fopen("/proc/self/mem", "r");  // reading offset 0 fails with EIO
     ASSERT_NE(f, nullptr);

@@ -213,6 +213,23 @@ TEST(BatchDays, StoreThatFillsListsTheSame) {
     expect_same_listings(long_lines, {day_cases[0], day_cases[1]}, 300 * 1024);
 }
 
+// Lines read back by offset read as the whole read took them: stray CRs dropped, a
+// line past the bound of 1 MiB cut there, UTF-8 lines among CP932 ones converted, no
+// line end at the end, and nothing after a 1Ah byte.
+TEST(BatchDays, OddBytesListTheSame) {
+    ScheduleWriter writer(8);
+    std::string schedule;
+    for (int i = 0; i < 12000; ++i) {
+        std::string line = i % 500 == 0 ? writer.label() : writer.line();
+        if (i % 7 == 0) line.insert(line.size() / 2, "\r");
+        schedule += line + (i % 5 == 0 ? "\n" : "\r\n");
+        if (i == 3000) schedule += "12/22," + std::string((1 << 20) + 4000, 'c') + "\r\n";
+        if (i % 1000 == 0) schedule += "*\xE6\x9C\x88/0,\xE6\x9C\x9D\xE4\xBC\x9A\n";  // *月/0,朝会 in UTF-8
+    }
+    expect_same_listings(schedule + "12/24,no line end", {day_cases[0], day_cases[1]}, 100000);
+    expect_same_listings(schedule + "\x1a" "12/23,after the end\r\n" + schedule, {day_cases[0]}, 100000);
+}
+
 // A UTF-8 schedule is read as CP932 line by line; the kept lines are the converted ones.
 TEST(BatchDays, Utf8ScheduleListsTheSame) {
     const std::string schedule =
