@@ -64,6 +64,13 @@ std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit) 
     return copy;
 }
 
+FileStamp file_stamp(std::FILE* file) {
+    const int fd = fileno(file);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) return {};
+    return {info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
 bool is_option_argument(const std::string& arg, bool slash_in_value) {
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
     if (arg[0] == '-' || arg.size() == 1) return true;

@@ -20,6 +20,18 @@ std::FILE* open_for_reading(const std::string& path);
 // so an endless input fills no disk); errno then tells why.
 std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit = UINT64_MAX);
 
+// What a write to a file changes: its size and its modification and change times.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified_sec = 0, modified_nsec = 0, changed_sec = 0, changed_nsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `file` now. A stream without a descriptor (a memory stream), or one
+// that can't be asked, has the empty stamp: it changes under no one's hand, or it
+// can't be told.
+FileStamp file_stamp(std::FILE* file);
+
 // Whether a command-line argument is an option. Options begin with '-' or '/'. On
 // this system files are named from the root, so an argument beginning with '/' is a
 // path instead when it names something that exists, or when it holds a further '/'

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/input_posix.h"
 #include "viewer/columns.h"
 #include "viewer/day_batch.h"
 #include "viewer/day_heading.h"
@@ -176,7 +177,14 @@ struct SharedReads {
 
     DayBatch batch;
     LineIndex index;
+    FileStamp stamp;  // the data file's when the last whole read began
 };
+
+// Whether the data file is as the last whole read found it, so that the offsets that
+// the reads since noted and kept still tell where its lines begin.
+bool unchanged(const ViewerRun& run, const SharedReads& shared) {
+    return file_stamp(run.data_lines->file()) == shared.stamp;
+}
 
 // The listed day at day-loop step `s`; nullopt when the step lists none.
 std::optional<DayScan> listed_day(const ViewerRun& run, int s) {
@@ -260,11 +268,12 @@ void read_day(ViewerRun& run, const DayScan& day, SharedReads& shared, int step)
     DayBatch& batch = shared.batch;
     LineIndex& index = shared.index;
     bool read;
-    if (index.covers(step)) {
+    if (index.covers(step) && unchanged(run, shared)) {
         plan_batch(run, batch, day, step, &index);
         read = read_lines(run, day, {batch.rules(), &batch, &index, nullptr, 0});
         if (!read) index.drop();
     } else {
+        shared.stamp = file_stamp(run.data_lines->file());
         plan_index(run, index, step);
         plan_batch(run, batch, day, step, nullptr);
         read = read_lines(run, day, {batch.rules(), &batch, nullptr, &index, 0});
@@ -274,15 +283,28 @@ void read_day(ViewerRun& run, const DayScan& day, SharedReads& shared, int step)
     batch.settle();
 }
 
-// A later day of the last read: its kept lines, then those the store had no room for.
-void list_later_day(ViewerRun& run, const DayScan& day, SharedReads& shared, DayBits bit, int step) {
-    shared.batch.replay(bit, [&run, &day](const char* line) { scan_line(run, day, classify_line(line)); });
-    if (shared.batch.whole()) return;
+// The lines of `day` alone at or after offset `from`: those noted in `index`, or every
+// line when it is nullptr.
+bool read_alone(ViewerRun& run, const DayScan& day, const LineIndex* index, std::uint64_t from) {
     DayRules rules;
     rules.clear();
     rules.add(day, 1);
+    return read_lines(run, day, {rules, nullptr, index, nullptr, from});
+}
+
+// A later day of the last read: its kept lines, then those the store had no room for.
+void list_later_day(ViewerRun& run, const DayScan& day, SharedReads& shared, DayBits bit, int step) {
+    const DayBatch& batch = shared.batch;
+    if (!batch.whole() && !unchanged(run, shared)) {
+        // Where its other lines begin is known no more: the day reads the file afresh.
+        shared.index.drop();
+        read_alone(run, day, nullptr, 0);
+        return;
+    }
+    batch.replay(bit, [&run, &day](const char* line) { scan_line(run, day, classify_line(line)); });
+    if (batch.whole()) return;
     const LineIndex* index = shared.index.covers(step) ? &shared.index : nullptr;
-    if (!read_lines(run, day, {rules, nullptr, index, nullptr, shared.batch.rest_from()})) shared.index.drop();
+    if (!read_alone(run, day, index, batch.rest_from())) shared.index.drop();
 }
 
 void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_programs,
@@ -296,10 +318,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     run.scan.label_hidden = false;
     if (!run.data_lines) {
     } else if (!shared) {
-        DayRules rules;
-        rules.clear();
-        rules.add(day, 1);
-        read_lines(run, day, {rules, nullptr, nullptr, nullptr, 0});
+        read_alone(run, day, nullptr, 0);
     } else if (const DayBits bit = shared->batch.bit_of(step)) {
         list_later_day(run, day, *shared, bit, step);
     } else {

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/weekday_names.h"
@@ -228,6 +230,57 @@ TEST(BatchDays, OddBytesListTheSame) {
     }
     expect_same_listings(schedule + "12/24,no line end", {day_cases[0], day_cases[1]}, 100000);
     expect_same_listings(schedule + "\x1a" "12/23,after the end\r\n" + schedule, {day_cases[0]}, 100000);
+}
+
+// The schedule rewritten while the pager waits, a few days in, every line now further
+// on: no later day reads a line where one began before. Each day lists what it lists
+// from the old schedule (as when its lines were kept before the change) or from the
+// new one, never pieces of lines; only the day being read at the change may mix them.
+TEST(BatchDays, ScheduleChangedMidListingIsReadAfresh) {
+    ScheduleWriter writer(9);
+    const std::string before = writer.lines(6000, 300);
+    const std::string after = "#" + std::string(22, '-') + "\r\n" + before;
+    auto days_of = [](const std::string& listing) {
+        const std::string separator(79, '=');
+        std::vector<std::string> days;
+        std::size_t start = 0;
+        for (std::size_t end; (end = listing.find(separator, start)) != std::string::npos; start = end + 1) {
+            days.push_back(listing.substr(start, end - start));
+        }
+        return days;
+    };
+    ScratchDir dir;
+    const std::time_t clock = local_moment("2026-12-21 21:10");
+    const std::vector<std::string> options{"-a40"};
+    dir.write("schedule.dat", before);
+    const auto old_days = days_of(list(options, dir.file("schedule.dat"), clock, kalvio::SharedReadSizes::none()).out);
+    dir.write("schedule.dat", after);
+    const auto new_days = days_of(list(options, dir.file("schedule.dat"), clock, kalvio::SharedReadSizes::none()).out);
+    ASSERT_EQ(old_days.size(), 42u);
+    ASSERT_EQ(new_days.size(), 42u);
+
+    for (const kalvio::SharedReadSizes& room : rooms) {
+        SCOPED_TRACE("store " + std::to_string(room.store_bytes) + ", index " + std::to_string(room.index_bytes));
+        dir.write("schedule.dat", before);
+        std::vector<std::string> args{"kalvio", "-m20", "-a40", dir.file("schedule.dat")};
+        const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+        CapturedOut out;
+        struct RewritingConsole : ScriptedConsole {
+            std::function<void()> rewrite;
+            int read_key() override {
+                if (++reads == 40) rewrite();
+                return ' ';
+            }
+        } console;
+        console.rewrite = [&] { dir.write("schedule.dat", after); };
+        ASSERT_EQ(kalvio::run_viewer(args, no_env, clock, out.file(), console, false, room), 0);
+        const auto days = days_of(out.bytes());
+        ASSERT_EQ(days.size(), 42u);
+        int mixed = 0;
+        for (std::size_t d = 0; d < days.size(); ++d) mixed += days[d] != old_days[d] && days[d] != new_days[d];
+        EXPECT_LE(mixed, 1);
+        EXPECT_TRUE(days.back() == new_days.back());
+    }
 }
 
 // A UTF-8 schedule is read as CP932 line by line; the kept lines are the converted ones.
