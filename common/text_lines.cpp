@@ -48,10 +48,14 @@ std::size_t plain_end(const char* b, std::size_t from, std::size_t to) {
 }
 }  // namespace
 
-bool LineReader::fill() {
-    const bool more = fill_bytes();
-    plain_end_ = plain_end(buf_.data(), std::max(plain_end_, begin_), end_);
-    return more;
+bool LineReader::fill() { return fill_bytes(); }
+
+bool LineReader::extend_plain(std::size_t stop) {
+    // Further ahead as lines follow each other, so that a read of every line asks
+    // seldom, and one of lines here and there (seek_line) looks at none between them.
+    plain_end_ = plain_end(buf_.data(), std::max(plain_end_, begin_), std::min(end_, stop + 2 + plain_ahead_));
+    plain_ahead_ = std::min<std::size_t>(2 * plain_ahead_ + 64, 8192);
+    return stop < plain_end_;
 }
 
 bool LineReader::fill_bytes() {
@@ -120,12 +124,11 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
             // Drop CRs in place. In plain bytes only the one before the line feed can
             // be there; elsewhere every CR is looked for.
             char* out = nullptr;
+            if (stop > plain_end_) extend_plain(stop);
             if (stop <= plain_end_) {
                 if (last != first && last[-1] == '\r') --last;
             } else {
                 out = static_cast<char*>(std::memchr(first, '\r', stop - begin_));
-                // Past a stray CR the bytes after this line may be plain again.
-                if (stop + 1 < end_) plain_end_ = plain_end(base, stop + 1, end_);
             }
             if (out) {
                 for (char* in = out; in != last; ++in) {
@@ -203,6 +206,7 @@ bool LineReader::rewind() {
 
 bool LineReader::seek_line(std::uint64_t offset) {
     lf_bits_ = 0;
+    plain_ahead_ = 0;
     first_line_ = offset == 0;
     line_cut_ = false;
     // A pass that passed lines over says nothing of them.

@@ -88,7 +88,7 @@ private:
         for (;;) {
             if (lf_bits_ != 0) {
                 const std::size_t stop = lf_block_ + static_cast<std::size_t>(__builtin_ctzll(lf_bits_));
-                if (stop >= plain_end_ || stop - begin_ > max_line_) break;
+                if ((stop >= plain_end_ && !extend_plain(stop)) || stop - begin_ > max_line_) break;
                 lf_bits_ &= lf_bits_ - 1;
                 char* first = buf_.data() + begin_;
                 char* last = buf_.data() + stop;
@@ -135,6 +135,9 @@ private:
     }
 
     bool fill();  // reads more bytes after the kept ones; false at end or error
+    // Looks for stray CRs up to a little past the line feed at `stop`; true when the
+    // line needs no CR dropped but its last.
+    bool extend_plain(std::size_t stop);
     bool fill_bytes();
     Status next_line(std::string_view& line);  // any line, at any place
     // The line from begin_ has its line feed at `stop`, past max_line_: the bytes
@@ -149,7 +152,8 @@ private:
     std::uint64_t line_offset_ = 0;
     std::size_t begin_ = 0;  // first unread byte
     std::size_t end_ = 0;    // one past the last valid byte
-    std::size_t plain_end_ = 0;  // before it, every CR stands right before a LF
+    std::size_t plain_end_ = 0;  // from begin_ up to it, every CR stands right before a LF
+    std::size_t plain_ahead_ = 0;  // how far past a line feed extend_plain looks
     std::size_t lf_block_ = 0 - lf_block_size;  // start of the block lf_bits_ covers
     std::uint64_t lf_bits_ = 0;  // the block's line feeds at or after begin_
     bool at_end_ = false;    // no more bytes will come (end of file, 1Ah or error)

@@ -277,7 +277,9 @@ TEST(LineReader, SeekLineReadsALineAsItWasRead) {
                 ASSERT_TRUE(line == lines[i].second) << "line " << i;
                 EXPECT_EQ(line.data()[line.size()], '\0');
             }
-            if (every == 1) EXPECT_EQ(reader.next(line), LineReader::Status::end);
+            if (every == 1) {
+                EXPECT_EQ(reader.next(line), LineReader::Status::end);
+            }
         }
         std::fclose(f);
     }
