@@ -1,5 +1,7 @@
 #include "viewer/local_time_posix.h"
 
+#include <algorithm>
+
 namespace kalvio {
 
 namespace {
@@ -48,11 +50,25 @@ struct Settled {
     bool occurs;  // false: the time lies in a gap and was read with the offset before it
 };
 
-// Assumes at most one change of offset within offset_reach either side, as every zone has.
-std::optional<Settled> settle(long long wall) {
+// Assumes at most one change of offset within offset_reach either side, as every zone
+// has. So the offset is the same at both ends of that stretch only when no change falls
+// within it, and stretches that overlap with the same offset make one (SteadyOffset).
+std::optional<Settled> settle(long long wall, SteadyOffset* steady = nullptr) {
+    const long long first = wall - offset_reach, last = wall + offset_reach;
+    if (steady && first >= steady->from && last <= steady->to) return Settled{wall - steady->offset, true};
     long long before = 0, after = 0;
-    if (!offset_at(wall - offset_reach, before) || !offset_at(wall + offset_reach, after)) return std::nullopt;
-    if (before == after) return Settled{wall - before, true};  // no change near
+    if (!offset_at(first, before) || !offset_at(last, after)) return std::nullopt;
+    if (before == after) {  // no change near
+        if (steady) {
+            if (steady->to < steady->from || before != steady->offset || first > steady->to || last < steady->from) {
+                *steady = {first, last, before};
+            } else {
+                steady->from = std::min(steady->from, first);
+                steady->to = std::max(steady->to, last);
+            }
+        }
+        return Settled{wall - before, true};
+    }
     // The offset before the change is tried first: a repeated time then gets its first
     // occurrence, and a skipped one, which matches neither, is read with it.
     for (const long long offset : {before, after}) {
@@ -72,8 +88,8 @@ std::optional<long long> local_day(long long moment) {
 
 }  // namespace
 
-std::optional<std::time_t> wall_clock_moment(const std::tm& wall) {
-    const auto settled = settle(wall_seconds(wall));
+std::optional<std::time_t> wall_clock_moment(const std::tm& wall, SteadyOffset* steady) {
+    const auto settled = settle(wall_seconds(wall), steady);
     if (!settled) return std::nullopt;
     return static_cast<std::time_t>(settled->moment);
 }

@@ -7,14 +7,22 @@
 
 namespace kalvio {
 
+// What a run has learned of its zone: a stretch of moments over which the UTC offset
+// stays the same, so that wall-clock times well inside it need no look-up.
+struct SteadyOffset {
+    long long from = 0, to = -1;  // both included; none while to < from
+    long long offset = 0;
+};
+
 // The moment of a wall-clock time of the local zone (TZ): the year, month, day, hour,
 // minute and second of `wall`; its tm_isdst is not read. Fields past their ranges
 // carry over on the calendar first (hour 25 is 1:00 the next day, 32 January is
 // 1 February). A time that a clock change repeats is its first occurrence; one that
 // the change skips is read with the UTC offset in force before the gap, so 02:30 on a
 // day that springs forward at 02:00 is 03:30 summer time. nullopt when the moment
-// can't be held.
-std::optional<std::time_t> wall_clock_moment(const std::tm& wall);
+// can't be held. `steady`, when given, is what the zone has shown so far, and learns
+// from this call.
+std::optional<std::time_t> wall_clock_moment(const std::tm& wall, SteadyOffset* steady = nullptr);
 
 // A moment on the calendar date of `wall` (carried over as above), for a day that is
 // listed: the wall-clock moment when it falls on that date, else the date's first or

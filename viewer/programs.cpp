@@ -2,7 +2,7 @@
 // broadcast status against the moment of the run.
 #include "viewer/programs.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 #include "viewer/day_loop.h"
@@ -22,12 +22,26 @@ constexpr std::size_t status_width = 10;
 // The moment hour:minute:second, days_after calendar days after the date of `day`,
 // each from a fresh copy of the day's broken-down time. Hours past 23 carry into the
 // next day; on the days the clock changes the wall-clock time stays as written.
-std::time_t on_listed_day(std::tm tm, int hour, int minute, int second, int days_after) {
+std::time_t on_listed_day(ViewerRun& run, std::tm tm, int hour, int minute, int second, int days_after) {
     tm.tm_mday += days_after;
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    return wall_clock_moment(tm).value_or(static_cast<std::time_t>(-1));
+    return wall_clock_moment(tm, &run.cursor.steady_offset).value_or(static_cast<std::time_t>(-1));
+}
+
+// `value` as printf's %2d writes it (pad ' ') or %02d (pad '0'): one or two digits
+// make two characters, any other number keeps its own. No printf for the many
+// programmes of a day.
+void append_two_wide(std::string& out, int value, char pad) {
+    if (value >= 0 && value <= 9) {
+        out += pad;
+        out += static_cast<char>('0' + value);
+        return;
+    }
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 void pad_to(std::string& line, std::size_t used, std::size_t width) {
@@ -48,9 +62,10 @@ int show_program_entry(ViewerRun& run, int day_number) {
         line += "??:??";
         time_unknown = true;
     } else {
-        char start[16];
-        std::snprintf(start, sizeof start, "%2d:%02d", f.start_hour, f.start_minute);
-        run.scratch_buf = start;
+        run.scratch_buf.clear();
+        append_two_wide(run.scratch_buf, f.start_hour, ' ');
+        run.scratch_buf += ':';
+        append_two_wide(run.scratch_buf, f.start_minute, '0');
         line += run.scratch_buf;
     }
     line += "～";
@@ -71,12 +86,11 @@ int show_program_entry(ViewerRun& run, int day_number) {
         // Yesterday's programmes have all ended, whatever their times say.
         std::time_t program_start = 0, program_end = 0;
         if (day_number != 0) {
-            std::tm day{};
-            localtime_r(&run.cursor.time, &day);
-            program_start = on_listed_day(day, f.start_hour, f.start_minute, 0, 0);
-            program_end = on_listed_day(day, f.end_hour, f.end_minute, 59, 0);
+            const std::tm& day = run.cursor.tm;  // as the listing of the day left it
+            program_start = on_listed_day(run, day, f.start_hour, f.start_minute, 0, 0);
+            program_end = on_listed_day(run, day, f.end_hour, f.end_minute, 59, 0);
             if (program_end < program_start) {
-                program_end = on_listed_day(day, f.end_hour, f.end_minute, 59, 1);
+                program_end = on_listed_day(run, day, f.end_hour, f.end_minute, 59, 1);
             }
         }
         const std::time_t now = run.cursor.now;

@@ -11,6 +11,7 @@
 #include "common/text_lines.h"
 #include "viewer/console.h"
 #include "viewer/day_loop.h"
+#include "viewer/local_time_posix.h"
 
 namespace kalvio {
 
@@ -44,6 +45,7 @@ struct DayCursor {
     std::tm tm{};          // localtime of `time`
     std::int16_t month = 0, mday = 0, wday = 0;
     DayKind day_kind = ordinary_day;
+    SteadyOffset steady_offset;  // what the programmes' times have shown of the zone
 };
 
 // Where the current label group stands with its heading on the day being listed.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "viewer/console.h"
+#include "viewer/day_loop.h"
 #include "viewer/programs.h"
 #include "viewer/viewer_run.h"
 
@@ -58,6 +59,7 @@ protected:
         }
         run.cursor.now = now;
         run.cursor.time = listed ? listed : now;
+        refresh_day_fields(run);
         run.scan.entry_highlight = highlight;
         run.scan.line_pos = text.c_str();
         const int result = show_program_entry(run, day_number);
