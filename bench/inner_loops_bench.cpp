@@ -1,6 +1,7 @@
-// Inner loops of both programs on in-memory data: the line reader, the viewer's scan
-// and classification of a whole schedule for one day (list_day) and for a month of
-// days (run_day_loop), and the merge's sort of one label held in the entry store.
+// Inner loops of both programs on in-memory data: the line reader, lines read back by
+// offset, the viewer's scan and classification of a whole schedule for one day
+// (list_day) and for a month of days (run_day_loop), and the merge's sort of one label
+// held in the entry store.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -99,6 +100,30 @@ void BM_LineReader(benchmark::State& state) {
 }
 BENCHMARK(BM_LineReader)->Arg(100000);
 
+// Every `range(0)`th line read back by its offset, as a listed day reads its lines from
+// the index: items are the lines read back.
+void BM_SeekLine(benchmark::State& state) {
+    std::string data = schedule(100000);
+    std::FILE* file = fmemopen(data.data(), data.size(), "r");
+    LineReader reader(file);
+    std::vector<std::uint64_t> offsets;
+    std::string_view line;
+    for (long n = 0; reader.next(line) == LineReader::Status::line; ++n) {
+        if (n % state.range(0) == 0) offsets.push_back(reader.line_offset());
+    }
+    for (auto _ : state) {
+        reader.rewind();
+        for (const std::uint64_t offset : offsets) {
+            reader.seek_line(offset);
+            reader.next(line);
+        }
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(static_cast<long>(state.iterations() * offsets.size()));
+    std::fclose(file);
+}
+BENCHMARK(BM_SeekLine)->Arg(8)->Arg(60);
+
 // A viewer run over an in-memory schedule of `lines` lines, printing without colours to
 // /dev/null, at Monday 21 December 2026, 21:10 local time.
 struct InMemoryRun {
@@ -146,10 +171,11 @@ void BM_ListDay(benchmark::State& state) {
 }
 BENCHMARK(BM_ListDay)->Arg(1)->Arg(3);
 
-// Yesterday, today, tomorrow and 30 more days: arg 1 with listed days sharing reads of
-// the file, arg 0 with every day reading all of it. Items are lines times days.
+// Yesterday, today, tomorrow and 30 more days over `range(1)` lines: range(0) 1 with
+// listed days sharing reads of the file (the store, and the index whose lines they read
+// back), 0 with every day reading all of it. Items are lines times days.
 void BM_DayLoop(benchmark::State& state) {
-    const int lines = 100000;
+    const int lines = static_cast<int>(state.range(1));
     InMemoryRun in_memory(lines);
     kalvio::ViewerRun& run = in_memory.run;
     run.options.extra_days = 30;
@@ -161,7 +187,7 @@ void BM_DayLoop(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * lines * 32);
 }
-BENCHMARK(BM_DayLoop)->Arg(0)->Arg(1);
+BENCHMARK(BM_DayLoop)->Args({0, 100000})->Args({1, 100000})->Args({1, 1000000});
 
 // One label of `range(0)` entries through sort_entries: 96 held in memory, the rest
 // read back from entry_store_file at every comparison.

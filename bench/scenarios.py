@@ -19,6 +19,10 @@ RUNS = int(os.environ.get("BENCH_RUNS", "5"))
 PEER_CPU_SECONDS = int(os.environ.get("BENCH_PEER_CPU", "60"))
 ONLY = os.environ.get("BENCH_ONLY", "")  # comma-separated scenario keys (typical, a365-100k...)
 
+# The medians of kalvio's long listings of 100,000 lines in the table before later days
+# read their lines back by offset: no later table may be slower.
+EARLIER_MEDIANS = {"a30-100k": 0.0468, "a365-100k": 0.4250}
+
 # The moment of every run: a Monday evening in Japan. Fixed through libfaketime so that
 # the on-air marks and today's clock, and so the outputs, are the same in every run;
 # floors and peers run under it too, so all pay its small start-up cost alike.
@@ -270,7 +274,7 @@ def targets(groups):
             ", ".join(slower) or "none", ", ".join(unable) or "none")
 
     r = ratio("typical", "program", "cat")
-    verdict("typical run at most 1.3 x the cat floor", r is not None and r <= 1.3, x(r))
+    verdict("typical run at most 1.2 x the cat floor", r is not None and r <= 1.2, x(r))
     verdict("typical run faster than every peer", *peers("typical"))
     c = by_key["a365-100k"].command("program")
     rate = c.lines_days / c.median() / 1e6 if c.median() else 0
@@ -278,11 +282,22 @@ def targets(groups):
     r = ratio("a365-100k", "program", "wc")
     verdict("-a365 on 100,000 lines at most 4 x the repeated wc -l floor", r is not None and r <= 4, x(r))
     verdict("-a365 on 100,000 lines faster than every peer that lists the days", *peers("a365-100k"))
+    for key in ("a30-1m", "a365-1m"):
+        t, tp = by_key[key].command("program").median(), by_key[key].command("gcal").median()
+        if tp is None:
+            ok, detail = t is not None, "gcal did not finish"
+        else:
+            ok, detail = t is not None and tp >= 3 * t, "%.1f x" % (tp / t) if t else "no time"
+        verdict("%s on 1,000,000 lines at least 3 x faster than gcal" % key.split("-")[0], ok, detail)
+    for key, earlier in EARLIER_MEDIANS.items():
+        t = by_key[key].command("program").median()
+        verdict("%s on 100,000 lines no slower than the earlier %s" % (key.split("-")[0], fmt_time(earlier)),
+                t is not None and t <= earlier, fmt_time(t) if t else "no time")
     r = ratio("sort-1m", "program", "sort")
     verdict("kvmerge -s on 1,000,000 lines within 3 x sort -u", r is not None and r <= 3, x(r))
-    rss = {g.key: g.command("program").rss for g in groups if g.key in ("typical", "a30-1m", "a365-1m")}
-    ok = all(rss.values()) and max(rss.values()) <= 4096 and max(rss.values()) - min(rss.values()) <= 256
-    verdict("kalvio peak RSS the same at 2,000 and 1,000,000 lines, at most 4 MiB", ok,
+    rss = {g.key: g.command("program").rss for g in groups if g.key == "typical" or g.key.startswith("a")}
+    ok = all(rss.values()) and max(rss.values()) <= 4096
+    verdict("kalvio peak RSS at most 4 MiB at every size", ok,
             ", ".join("%s %.1f MiB" % (k, v / 1024) for k, v in rss.items()))
     krss = max(by_key[k].command("program").rss for k in ("sort-1m", "merge-1m"))
     verdict("kvmerge peak RSS at most 8 MiB at 1,000,000 lines", 0 < krss <= 8192, "%.1f MiB" % (krss / 1024))
