@@ -2,9 +2,12 @@
 // days read their own lines rather than the whole file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <iterator>
+#include <utility>
 
 #include "viewer/day_scan.h"
 #include "viewer/reader.h"
@@ -104,35 +107,50 @@ private:
 
 template <class Visit>
 bool LineIndex::walk(const DayRules& rules, std::uint64_t from, Visit&& visit) const {
-    // A min-heap of one cursor per list, by offset: a line has one rule, so no two
-    // cursors ever stand at the same offset.
-    Cursor heap[day_rule::count];
-    int size = 0;
-    auto less = [](const Cursor& a, const Cursor& b) { return a.value < b.value; };
-    auto sift_down = [&](int i) {
-        for (;;) {
-            int least = i;
-            for (int child : {2 * i + 1, 2 * i + 2}) {
-                if (child < size && less(heap[child], heap[least])) least = child;
-            }
-            if (least == i) return;
-            std::swap(heap[i], heap[least]);
-            i = least;
-        }
-    };
+    // The lines of a stretch of the file are gathered as bits by offset, then visited in
+    // order: a line has one rule, so no two lists hold the same offset, and setting a
+    // bit costs less than comparing the heads of the lists.
+    constexpr std::uint64_t stretch = 64 * 1024;
+    Cursor cursors[day_rule::count];
+    int count = 0;
     for (int rule = 0; rule < day_rule::count; ++rule) {
         if (rules.days_of_rule(rule) == 0 || lists_[rule].head == 0) continue;
         Cursor c{0, lists_[rule].head, link_bytes};
         bool more;
         while ((more = advance(c)) && c.value <= from) {
         }
-        if (more) heap[size++] = c;
+        if (more) cursors[count++] = c;
     }
-    for (int i = size / 2 - 1; i >= 0; --i) sift_down(i);
-    while (size > 0) {
-        if (!visit(heap[0].value - 1)) return false;
-        if (!advance(heap[0])) heap[0] = heap[--size];
-        sift_down(0);
+    // A bit for each offset, and a bit for each word of them that holds one.
+    std::uint64_t bits[stretch / 64] = {};
+    std::uint64_t words[stretch / 64 / 64] = {};
+    while (count > 0) {
+        // From the first line still to come: stretches without any are passed over.
+        std::uint64_t base = UINT64_MAX;
+        for (int i = 0; i < count; ++i) base = std::min(base, cursors[i].value - 1);
+        for (int i = 0; i < count;) {
+            Cursor& c = cursors[i];
+            bool more = true;
+            while (more && c.value - 1 - base < stretch) {
+                const std::uint64_t bit = c.value - 1 - base;
+                bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                words[bit / 4096] |= std::uint64_t{1} << (bit / 64 % 64);
+                more = advance(c);
+            }
+            if (more) {
+                ++i;
+            } else {
+                c = cursors[--count];
+            }
+        }
+        for (std::size_t group = 0; group < std::size(words); ++group) {
+            for (std::uint64_t held = std::exchange(words[group], 0); held != 0; held &= held - 1) {
+                const std::size_t w = group * 64 + static_cast<std::size_t>(__builtin_ctzll(held));
+                for (std::uint64_t word = std::exchange(bits[w], 0); word != 0; word &= word - 1) {
+                    if (!visit(base + w * 64 + static_cast<std::uint64_t>(__builtin_ctzll(word)))) return false;
+                }
+            }
+        }
     }
     return true;
 }
