@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace kalvio {
 
@@ -30,8 +31,10 @@ void DayBatch::store(std::string_view line, DayBits days, std::uint64_t offset) 
         const DayBits later = days & held_ & ~1u;
         if (later == 0) return;
         const std::size_t size = record_header + line.size() + 1;
-        if (line.size() <= UINT16_MAX && size <= capacity_ - used_) {
-            if (!store_) store_.reset(new char[capacity_]);  // not cleared: pages are touched as lines come
+        // Not cleared: pages are touched as lines come. Without the memory, the store is
+        // as good as full.
+        if (!store_ && capacity_ > 0) store_.reset(new (std::nothrow) char[capacity_]);
+        if (store_ && line.size() <= UINT16_MAX && size <= capacity_ - used_) {
             char* at = store_.get() + used_;
             const std::uint16_t fields[2] = {days, static_cast<std::uint16_t>(line.size())};
             std::memcpy(at, fields, record_header);

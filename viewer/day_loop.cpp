@@ -307,6 +307,18 @@ void list_later_day(ViewerRun& run, const DayScan& day, SharedReads& shared, Day
     if (!read_alone(run, day, index, batch.rest_from())) shared.index.drop();
 }
 
+// The lines of the listed day `day` at day-loop step `step`, read as `shared` allows:
+// nullptr has it read the whole file alone.
+void read_listed_day(ViewerRun& run, const DayScan& day, SharedReads* shared, int step) {
+    if (!shared) {
+        read_alone(run, day, nullptr, 0);
+    } else if (const DayBits bit = shared->batch.bit_of(step)) {
+        list_later_day(run, day, *shared, bit, step);
+    } else {
+        read_day(run, day, *shared, step);
+    }
+}
+
 void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_programs,
                    SharedReads* shared, int step) {
     find_holiday(run);
@@ -316,14 +328,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     const DayScan day = make_day_scan(day_number, show_entries, show_programs, c.month, c.mday, c.wday);
     run.scan.label_state = LabelState::no_heading;
     run.scan.label_hidden = false;
-    if (!run.data_lines) {
-    } else if (!shared) {
-        read_alone(run, day, nullptr, 0);
-    } else if (const DayBits bit = shared->batch.bit_of(step)) {
-        list_later_day(run, day, *shared, bit, step);
-    } else {
-        read_day(run, day, *shared, step);
-    }
+    if (run.data_lines) read_listed_day(run, day, shared, step);
     start_pager_group(run);
     print_separator(run);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace kalvio {
 
@@ -20,7 +21,7 @@ void LineIndex::begin() {
 void LineIndex::add_day(const DayScan& day, int step) {
     const auto at = static_cast<std::int16_t>(count_);
     steps_[count_++] = step;
-    covered_ = count_;
+    covered_ = chunks_ > 1 ? count_ : 0;  // chunk 0 is never handed out
     for_each_rule_of(day, [this, at](int rule) { earliest_[rule] = std::min(earliest_[rule], at); });
 }
 
@@ -68,8 +69,10 @@ bool LineIndex::new_chunk(std::uint32_t& chunk) {
         chunk = free_;
         std::memcpy(&free_, pool_.get() + std::size_t{chunk} * chunk_bytes, link_bytes);
     } else if (fresh_ < chunks_) {
-        // Not cleared: pages are touched as lists grow.
-        if (!pool_) pool_.reset(new char[chunks_ * chunk_bytes]);
+        // Not cleared: pages are touched as lists grow. Without the memory, the index is
+        // as good as full.
+        if (!pool_) pool_.reset(new (std::nothrow) char[chunks_ * chunk_bytes]);
+        if (!pool_) return false;
         chunk = fresh_++;
     } else {
         return false;
