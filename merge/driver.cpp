@@ -82,11 +82,11 @@ std::string temp_dir_from(const EnvLookup& env) {
 
 namespace {
 
-std::string temp_name(const std::string& dir, int n) {
-    return dir + std::string(t::temp_prefix) + std::to_string(n) + std::string(t::temp_suffix);
+std::string temp_name(const std::string& dir, Temp temp) {
+    return dir + std::string(t::temp_prefix) + std::to_string(static_cast<int>(temp)) + std::string(t::temp_suffix);
 }
 
-void close_slot(MergeRun& run, int slot, bool& ok) {
+void close_slot(MergeRun& run, Slot slot, bool& ok) {
     TextSlot& s = run.file_slots[slot];
     if (s.file && s.file != run.output.file() && std::fclose(s.file) != 0) ok = false;
     s = TextSlot{};
@@ -96,11 +96,11 @@ void close_slot(MergeRun& run, int slot, bool& ok) {
 // files and their directory.
 void clean_up(MergeRun& run) {
     bool ignored = true;
-    for (int slot = 0; slot < 4; ++slot) close_slot(run, slot, ignored);
+    for (Slot slot : {Slot::data, Slot::addition, Slot::out, Slot::store}) close_slot(run, slot, ignored);
     run.output.abandon();
-    for (int n = 0; n < 4; ++n) {
-        if (run.temp_made[n]) run.private_dir.remove(temp_name("", n).c_str());
-        run.temp_made[n] = false;
+    for (Temp temp : every_temp) {
+        if (run.temp_made[temp]) run.private_dir.remove(temp_name("", temp).c_str());
+        run.temp_made[temp] = false;
     }
     run.private_dir.remove_dir();
 }
@@ -183,7 +183,7 @@ int fail_open(MergeRun& run, std::string_view kind, const std::string& name,
 }
 
 // Opens a file to read into `slot`; false when it can't be.
-bool open_input(MergeRun& run, int slot, const std::string& name) {
+bool open_input(MergeRun& run, Slot slot, const std::string& name) {
     std::FILE* file = open_for_reading(name);
     if (!file) return false;
     run.file_slots[slot].file = file;
@@ -191,27 +191,27 @@ bool open_input(MergeRun& run, int slot, const std::string& name) {
     return true;
 }
 
-// Opens temporary file n into `slot`: creates it with `create_mode`, or without one
-// opens it again for reading. Refused when the private folder is no longer where it
+// Opens `temp` into `slot`: creates it with `create_mode`, or without one opens it
+// again for reading. Refused when the private folder is no longer where it
 // was made, so a run that someone tampers with stops with a message.
 enum class TempOpen { ok, failed, replaced };
 
-TempOpen open_temporary(MergeRun& run, int slot, int n, const char* create_mode) {
+TempOpen open_temporary(MergeRun& run, Slot slot, Temp temp, const char* create_mode) {
     if (!run.private_dir.in_place()) return TempOpen::replaced;
-    const std::string name = temp_name("", n);
+    const std::string name = temp_name("", temp);
     std::FILE* file = create_mode ? run.private_dir.create(name.c_str(), create_mode)
                                   : run.private_dir.reopen(name.c_str());
     if (!file) return TempOpen::failed;
-    if (create_mode) run.temp_made[n] = true;
+    if (create_mode) run.temp_made[temp] = true;
     run.file_slots[slot].file = file;
     if (!create_mode) run.file_slots[slot].reader.emplace(file);
     return TempOpen::ok;
 }
 
-// Fails the run for temporary file n when open_temporary did not give it.
-int fail_temporary(MergeRun& run, int n, TempOpen why) {
+// Fails the run for `temp` when open_temporary did not give it.
+int fail_temporary(MergeRun& run, Temp temp, TempOpen why) {
     const int reason = errno;
-    return fail_open(run, t::kind_temporary, run.temp_names[n],
+    return fail_open(run, t::kind_temporary, run.temp_names[temp],
                      why == TempOpen::replaced ? std::string(t::folder_replaced) : failure_reason(reason));
 }
 
@@ -243,31 +243,46 @@ void settle_file_names(MergeRun& run) {
 int build_staging(MergeRun& run) {
     switch (run.private_dir.make(run.temp_dir)) {
     case PrivateDir::Made::made: break;
-    case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
+    case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, Temp::data_copy));
     case PrivateDir::Made::replaced:
-        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0), std::string(t::folder_replaced));
+        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, Temp::data_copy),
+                         std::string(t::folder_replaced));
     }
-    for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir.path() + "/", n);
+    for (Temp temp : every_temp) run.temp_names[temp] = temp_name(run.private_dir.path() + "/", temp);
 
+    // Each input, its copy, and the slot the copy is read from afterwards.
+    struct Copy {
+        Slot input;
+        Temp copy;
+    };
+    constexpr Copy copies[] = {{Slot::data, Temp::data_copy}, {Slot::addition, Temp::addition_copy}};
     bool ok = true;
-    for (int n = 0; n < 2; ++n) {
-        if (const TempOpen got = open_temporary(run, 2, n, "w"); got != TempOpen::ok) return fail_temporary(run, n, got);
-        if (!copy_pass(run, n)) return fail(run);
-        close_slot(run, 2, ok);
+    for (const Copy& c : copies) {
+        if (const TempOpen got = open_temporary(run, Slot::out, c.copy, "w"); got != TempOpen::ok) {
+            return fail_temporary(run, c.copy, got);
+        }
+        if (!copy_pass(run, c.input)) return fail(run);
+        close_slot(run, Slot::out, ok);
         if (!ok) return fail_write(run, errno);
     }
 
-    if (const TempOpen got = open_temporary(run, 3, 3, "w+b"); got != TempOpen::ok) return fail_temporary(run, 3, got);
-    run.store.attach(run.file_slots[3].file);
-    if (const TempOpen got = open_temporary(run, 2, 2, "w"); got != TempOpen::ok) return fail_temporary(run, 2, got);
-
-    for (int slot = 0; slot < 2; ++slot) {
-        if (!header_pass(run, slot)) return fail(run);
-        bool ignored = true;
-        close_slot(run, slot, ignored);
+    if (const TempOpen got = open_temporary(run, Slot::store, Temp::entry_store_file, "w+b"); got != TempOpen::ok) {
+        return fail_temporary(run, Temp::entry_store_file, got);
     }
-    for (int n = 0; n < 2; ++n) {
-        if (const TempOpen got = open_temporary(run, n, n, nullptr); got != TempOpen::ok) return fail_temporary(run, n, got);
+    run.store.attach(run.file_slots[Slot::store].file);
+    if (const TempOpen got = open_temporary(run, Slot::out, Temp::staging_file, "w"); got != TempOpen::ok) {
+        return fail_temporary(run, Temp::staging_file, got);
+    }
+
+    for (const Copy& c : copies) {
+        if (!header_pass(run, c.input)) return fail(run);
+        bool ignored = true;
+        close_slot(run, c.input, ignored);
+    }
+    for (const Copy& c : copies) {
+        if (const TempOpen got = open_temporary(run, c.input, c.copy, nullptr); got != TempOpen::ok) {
+            return fail_temporary(run, c.copy, got);
+        }
     }
 
     say(run, t::searching_existing);
@@ -276,11 +291,11 @@ int build_staging(MergeRun& run) {
     if (!new_label_pass(run)) return fail(run);
 
     bool ignored = true;
-    close_slot(run, 0, ignored);
-    close_slot(run, 1, ignored);
-    close_slot(run, 3, ignored);
+    close_slot(run, Slot::data, ignored);
+    close_slot(run, Slot::addition, ignored);
+    close_slot(run, Slot::store, ignored);
     run.store.attach(nullptr);
-    close_slot(run, 2, ok);
+    close_slot(run, Slot::out, ok);
     if (!ok) return fail_write(run, errno);
     return 0;
 }
@@ -291,14 +306,14 @@ enum class InputCheck { text, refused, failed };
 // run.failure set, when one can't be read.
 InputCheck check_inputs_are_text(MergeRun& run) {
     InputCheck result = InputCheck::text;
-    for (int slot = 0; slot < 2; ++slot) {
+    for (Slot slot : {Slot::data, Slot::addition}) {
         const TextSlot& s = run.file_slots[slot];
         if (s.empty_input) continue;
         switch (check_text(s.file)) {
         case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
         case TextCheck::holds_nul: {
             std::string message(t::not_text);
-            message += slot == 0 ? run.options.data_path : run.options.addition_path;
+            message += slot == Slot::data ? run.options.data_path : run.options.addition_path;
             message += '\n';
             warn(run, message);
             result = InputCheck::refused;
@@ -331,9 +346,11 @@ bool check_encodings(MergeRun& run) {
 // The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
-    if (const TempOpen got = open_temporary(run, 0, 2, nullptr); got != TempOpen::ok) return fail_temporary(run, 2, got);
+    if (const TempOpen got = open_temporary(run, Slot::data, Temp::staging_file, nullptr); got != TempOpen::ok) {
+        return fail_temporary(run, Temp::staging_file, got);
+    }
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
-    run.file_slots[2].file = run.output.file();
+    run.file_slots[Slot::out].file = run.output.file();
     // The data file's mark stays at the start of its rewritten text.
     if (run.data_marked &&
         std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
@@ -341,14 +358,14 @@ int write_output(MergeRun& run) {
     }
     std::string_view line;
     for (;;) {
-        const LineStatus status = read_line(run, 0, line);
+        const LineStatus status = read_line(run, Slot::data, line);
         if (status == LineStatus::failed) return fail(run);
         if (status == LineStatus::end) break;
         if (!write_line(run, line)) return fail(run);
     }
-    run.file_slots[2] = TextSlot{};
+    run.file_slots[Slot::out] = TextSlot{};
     bool ignored = true;
-    close_slot(run, 0, ignored);
+    close_slot(run, Slot::data, ignored);
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return fail(run);
@@ -388,10 +405,10 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     }
     settle_file_names(run);
 
-    if (!open_input(run, 0, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
+    if (!open_input(run, Slot::data, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
-        run.file_slots[1].empty_input = true;
-    } else if (!open_input(run, 1, run.options.addition_path)) {
+        run.file_slots[Slot::addition].empty_input = true;
+    } else if (!open_input(run, Slot::addition, run.options.addition_path)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 

@@ -11,7 +11,7 @@ namespace {
 
 // The kind of the file in `slot`; a file that can't be examined without reading
 // it away (a pipe) has no say here, and fails later when it is read again.
-bool examine(MergeRun& run, int slot, TextKind& kind, bool& marked) {
+bool examine(MergeRun& run, Slot slot, TextKind& kind, bool& marked) {
     kind = TextKind::ascii;
     marked = false;
     TextSlot& s = run.file_slots[slot];
@@ -37,7 +37,8 @@ bool examine(MergeRun& run, int slot, TextKind& kind, bool& marked) {
 EncodingCheck settle_encoding(MergeRun& run) {
     TextKind data, addition;
     bool data_marked, addition_marked;
-    if (!examine(run, 0, data, data_marked) || !examine(run, 1, addition, addition_marked)) {
+    if (!examine(run, Slot::data, data, data_marked) ||
+        !examine(run, Slot::addition, addition, addition_marked)) {
         return EncodingCheck::failed;
     }
     if (data == TextKind::utf8 && addition == TextKind::cp932) return EncodingCheck::data_is_utf8;

@@ -7,13 +7,13 @@
 namespace kalvio {
 
 enum class EncodingCheck {
-    agreed,            // run.utf8 and the marks of slots 0 and 1 are settled
+    agreed,            // run.utf8 and the marks of both inputs are settled
     data_is_utf8,      // the data file is UTF-8, the addition file holds CP932 text
     addition_is_utf8,  // the other way round
     failed,            // a file could not be read (run.failure is set)
 };
 
-// Examines the data file (slot 0) and the addition file (slot 1), both just opened.
+// Examines the data file and the addition file in their slots, both just opened.
 // A mark at the start of a file is read past; the output gets one when the data
 // file has it.
 EncodingCheck settle_encoding(MergeRun& run);

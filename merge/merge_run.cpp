@@ -8,7 +8,7 @@
 
 namespace kalvio {
 
-LineStatus read_line(MergeRun& run, int slot, std::string_view& line) {
+LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line) {
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return LineStatus::failed;
@@ -29,7 +29,7 @@ bool write_line(MergeRun& run, std::string_view text) {
         run.failure = Failure::interrupted;
         return false;
     }
-    std::FILE* file = run.file_slots[2].file;
+    std::FILE* file = run.file_slots[Slot::out].file;
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
         set_failure(run, Failure::write, errno);
@@ -38,7 +38,7 @@ bool write_line(MergeRun& run, std::string_view text) {
     return true;
 }
 
-bool rewind_slot(MergeRun& run, int slot) {
+bool rewind_slot(MergeRun& run, Slot slot) {
     TextSlot& s = run.file_slots[slot];
     if (s.empty_input || s.reader->rewind()) return true;
     set_failure(run, Failure::read, errno);

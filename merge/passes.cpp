@@ -125,7 +125,7 @@ enum class Stop { label_line, end, failed };
 
 // Gathers entries from `slot` up to its end or its next label line, which is kept
 // in `pending` when one is given.
-Stop gather(MergeRun& run, int slot, int& count, std::string* pending) {
+Stop gather(MergeRun& run, Slot slot, int& count, std::string* pending) {
     std::string_view line;
     for (;;) {
         switch (read_line(run, slot, line)) {
@@ -146,8 +146,8 @@ Stop gather(MergeRun& run, int slot, int& count, std::string* pending) {
 Stop collect_existing_label(MergeRun& run, std::string& pending) {
     run.store.clear();
     int count = 0;
-    if (gather(run, 1, count, nullptr) == Stop::failed) return Stop::failed;
-    const Stop stop = gather(run, 0, count, &pending);
+    if (gather(run, Slot::addition, count, nullptr) == Stop::failed) return Stop::failed;
+    const Stop stop = gather(run, Slot::data, count, &pending);
     if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
     return stop;
 }
@@ -155,7 +155,7 @@ Stop collect_existing_label(MergeRun& run, std::string& pending) {
 Stop collect_new_label(MergeRun& run, std::string& pending) {
     run.store.clear();
     int count = 0;
-    const Stop stop = gather(run, 1, count, &pending);
+    const Stop stop = gather(run, Slot::addition, count, &pending);
     if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
     return stop;
 }
@@ -166,7 +166,7 @@ Stop collect_new_label(MergeRun& run, std::string& pending) {
 bool find_in_addition(MergeRun& run, bool& found) {
     const auto at = run.addition_labels.find(run.current_label);
     found = at != run.addition_labels.end();
-    TextSlot& slot = run.file_slots[1];
+    TextSlot& slot = run.file_slots[Slot::addition];
     const std::uint64_t offset = found ? at->second : run.addition_copy_size;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
         fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
@@ -330,29 +330,29 @@ bool finish_label(MergeRun& run, int n) {
     return true;
 }
 
-bool copy_pass(MergeRun& run, int slot) {
+bool copy_pass(MergeRun& run, Slot from) {
     std::string_view line;
     std::uint64_t written = 0;  // bytes of the copy so far: each line and its CR LF
     for (;;) {
-        switch (read_line(run, slot, line)) {
+        switch (read_line(run, from, line)) {
         case LineStatus::failed: return false;
         case LineStatus::end:
-            if (slot == 1) run.addition_copy_size = written;
+            if (from == Slot::addition) run.addition_copy_size = written;
             return true;
         case LineStatus::line:
             if (line.empty() || line[0] == '#') break;
             if (!write_line(run, line)) return false;
             written += line.size() + 2;
-            if (slot == 1 && is_label_line(line)) run.addition_labels.emplace(line, written);
+            if (from == Slot::addition && is_label_line(line)) run.addition_labels.emplace(line, written);
         }
     }
 }
 
-bool header_pass(MergeRun& run, int slot) {
-    if (!rewind_slot(run, slot)) return false;
+bool header_pass(MergeRun& run, Slot from) {
+    if (!rewind_slot(run, from)) return false;
     std::string_view line;
     for (;;) {
-        switch (read_line(run, slot, line)) {
+        switch (read_line(run, from, line)) {
         case LineStatus::failed: return false;
         case LineStatus::end: return true;
         case LineStatus::line:
@@ -367,7 +367,7 @@ bool existing_label_pass(MergeRun& run) {
     std::string_view line;
     // The header lines were written by the header pass.
     for (;;) {
-        const LineStatus status = read_line(run, 0, line);
+        const LineStatus status = read_line(run, Slot::data, line);
         if (status == LineStatus::failed) return false;
         if (status == LineStatus::end) return true;
         if (is_label_line(line)) break;
@@ -379,7 +379,7 @@ bool existing_label_pass(MergeRun& run) {
             line = pending;
             has_pending = false;
         } else {
-            const LineStatus status = read_line(run, 0, line);
+            const LineStatus status = read_line(run, Slot::data, line);
             if (status == LineStatus::failed) return false;
             if (status == LineStatus::end) return true;
         }
@@ -402,12 +402,12 @@ bool existing_label_pass(MergeRun& run) {
             case Stop::label_line: has_pending = true; break;
             }
         }
-        if (!rewind_slot(run, 1)) return false;
+        if (!rewind_slot(run, Slot::addition)) return false;
     }
 }
 
 bool new_label_pass(MergeRun& run) {
-    if (!rewind_slot(run, 1)) return false;
+    if (!rewind_slot(run, Slot::addition)) return false;
     std::string pending;
     bool has_pending = false;
     std::string_view line;
@@ -416,7 +416,7 @@ bool new_label_pass(MergeRun& run) {
             line = pending;
             has_pending = false;
         } else {
-            const LineStatus status = read_line(run, 1, line);
+            const LineStatus status = read_line(run, Slot::addition, line);
             if (status == LineStatus::failed) return false;
             if (status == LineStatus::end) return true;
         }
