@@ -86,17 +86,10 @@ std::string temp_name(const std::string& dir, Temp temp) {
     return dir + std::string(t::temp_prefix) + std::to_string(static_cast<int>(temp)) + std::string(t::temp_suffix);
 }
 
-void close_slot(MergeRun& run, Slot slot, bool& ok) {
-    TextSlot& s = run.file_slots[slot];
-    if (s.file && s.file != run.output.file() && std::fclose(s.file) != 0) ok = false;
-    s = TextSlot{};
-}
-
 // Closes every open file, drops an unfinished output and removes the temporary
 // files and their directory.
 void clean_up(MergeRun& run) {
-    bool ignored = true;
-    for (Slot slot : {Slot::data, Slot::addition, Slot::out, Slot::store}) close_slot(run, slot, ignored);
+    for (TextSlot& slot : run.file_slots) slot.close();
     run.output.abandon();
     for (Temp temp : every_temp) {
         if (run.temp_made[temp]) run.private_dir.remove(temp_name("", temp).c_str());
@@ -186,7 +179,7 @@ int fail_open(MergeRun& run, std::string_view kind, const std::string& name,
 bool open_input(MergeRun& run, Slot slot, const std::string& name) {
     std::FILE* file = open_for_reading(name);
     if (!file) return false;
-    run.file_slots[slot].file = file;
+    run.file_slots[slot].file = OpenFile(file);
     run.file_slots[slot].reader.emplace(file);
     return true;
 }
@@ -203,7 +196,7 @@ TempOpen open_temporary(MergeRun& run, Slot slot, Temp temp, const char* create_
                                   : run.private_dir.reopen(name.c_str());
     if (!file) return TempOpen::failed;
     if (create_mode) run.temp_made[temp] = true;
-    run.file_slots[slot].file = file;
+    run.file_slots[slot].file = OpenFile(file);
     if (!create_mode) run.file_slots[slot].reader.emplace(file);
     return TempOpen::ok;
 }
@@ -256,28 +249,25 @@ int build_staging(MergeRun& run) {
         Temp copy;
     };
     constexpr Copy copies[] = {{Slot::data, Temp::data_copy}, {Slot::addition, Temp::addition_copy}};
-    bool ok = true;
     for (const Copy& c : copies) {
         if (const TempOpen got = open_temporary(run, Slot::out, c.copy, "w"); got != TempOpen::ok) {
             return fail_temporary(run, c.copy, got);
         }
         if (!copy_pass(run, c.input)) return fail(run);
-        close_slot(run, Slot::out, ok);
-        if (!ok) return fail_write(run, errno);
+        if (!run.file_slots[Slot::out].close()) return fail_write(run, errno);
     }
 
     if (const TempOpen got = open_temporary(run, Slot::store, Temp::entry_store_file, "w+b"); got != TempOpen::ok) {
         return fail_temporary(run, Temp::entry_store_file, got);
     }
-    run.store.attach(run.file_slots[Slot::store].file);
+    run.store.attach(run.file_slots[Slot::store].file.get());
     if (const TempOpen got = open_temporary(run, Slot::out, Temp::staging_file, "w"); got != TempOpen::ok) {
         return fail_temporary(run, Temp::staging_file, got);
     }
 
     for (const Copy& c : copies) {
         if (!header_pass(run, c.input)) return fail(run);
-        bool ignored = true;
-        close_slot(run, c.input, ignored);
+        run.file_slots[c.input].close();  // only read: its close can lose nothing
     }
     for (const Copy& c : copies) {
         if (const TempOpen got = open_temporary(run, c.input, c.copy, nullptr); got != TempOpen::ok) {
@@ -290,13 +280,12 @@ int build_staging(MergeRun& run) {
     say(run, t::searching_new);
     if (!new_label_pass(run)) return fail(run);
 
-    bool ignored = true;
-    close_slot(run, Slot::data, ignored);
-    close_slot(run, Slot::addition, ignored);
-    close_slot(run, Slot::store, ignored);
+    // Of these only staging_file holds what the run still needs.
+    run.file_slots[Slot::data].close();
+    run.file_slots[Slot::addition].close();
+    run.file_slots[Slot::store].close();
     run.store.attach(nullptr);
-    close_slot(run, Slot::out, ok);
-    if (!ok) return fail_write(run, errno);
+    if (!run.file_slots[Slot::out].close()) return fail_write(run, errno);
     return 0;
 }
 
@@ -309,7 +298,7 @@ InputCheck check_inputs_are_text(MergeRun& run) {
     for (Slot slot : {Slot::data, Slot::addition}) {
         const TextSlot& s = run.file_slots[slot];
         if (s.empty_input) continue;
-        switch (check_text(s.file)) {
+        switch (check_text(s.file.get())) {
         case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
         case TextCheck::holds_nul: {
             std::string message(t::not_text);
@@ -350,7 +339,6 @@ int write_output(MergeRun& run) {
         return fail_temporary(run, Temp::staging_file, got);
     }
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
-    run.file_slots[Slot::out].file = run.output.file();
     // The data file's mark stays at the start of its rewritten text.
     if (run.data_marked &&
         std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
@@ -361,11 +349,9 @@ int write_output(MergeRun& run) {
         const LineStatus status = read_line(run, Slot::data, line);
         if (status == LineStatus::failed) return fail(run);
         if (status == LineStatus::end) break;
-        if (!write_line(run, line)) return fail(run);
+        if (!write_line_to(run, run.output.file(), line)) return fail(run);
     }
-    run.file_slots[Slot::out] = TextSlot{};
-    bool ignored = true;
-    close_slot(run, Slot::data, ignored);
+    run.file_slots[Slot::data].close();
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return fail(run);

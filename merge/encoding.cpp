@@ -17,7 +17,7 @@ bool examine(MergeRun& run, Slot slot, TextKind& kind, bool& marked) {
     TextSlot& s = run.file_slots[slot];
     if (s.empty_input) return true;
     TextKindScan scan;
-    switch (scan_file(s.file, scan)) {
+    switch (scan_file(s.file.get(), scan)) {
     case ScanOutcome::read_error: set_failure(run, Failure::read, errno); return false;
     case ScanOutcome::not_seekable: return true;
     case ScanOutcome::done: break;

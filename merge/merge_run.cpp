@@ -24,18 +24,21 @@ LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line) {
     return LineStatus::failed;
 }
 
-bool write_line(MergeRun& run, std::string_view text) {
+bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text) {
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return false;
     }
-    std::FILE* file = run.file_slots[Slot::out].file;
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
         std::fwrite("\r\n", 1, 2, file) != 2) {
         set_failure(run, Failure::write, errno);
         return false;
     }
     return true;
+}
+
+bool write_line(MergeRun& run, std::string_view text) {
+    return write_line_to(run, run.file_slots[Slot::out].file.get(), text);
 }
 
 bool rewind_slot(MergeRun& run, Slot slot) {

@@ -16,6 +16,7 @@
 #include "common/text_lines.h"
 #include "merge/entry_store.h"
 #include "merge/files_posix.h"
+#include "merge/open_file.h"
 
 namespace kalvio {
 
@@ -58,10 +59,19 @@ private:
 
 // One of file_slots: an open file, with a reader while the file is read.
 struct TextSlot {
-    std::FILE* file = nullptr;
+    OpenFile file;
     std::unique_ptr<TextDecoder> decoder;  // reads past a UTF-8 mark at the file's start
     std::optional<LineReader> reader;
     bool empty_input = false;  // the null addition input: reads as empty, no file behind it
+
+    // Closes the file and empties the slot; false when the close failed (errno tells
+    // why), which matters for a file written.
+    bool close() {
+        reader.reset();
+        decoder.reset();
+        empty_input = false;
+        return file.close();
+    }
 };
 
 struct MergeRun {
@@ -113,7 +123,10 @@ enum class LineStatus { line, end, failed };
 // next read of that slot. A read error or a pending signal sets run.failure.
 LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line);
 
-// Writes the text and CR LF to the file in Slot::out; false (run.failure set) on failure.
+// Writes the text and CR LF to `file`; false (run.failure set) on failure.
+bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text);
+
+// write_line_to the file in Slot::out.
 bool write_line(MergeRun& run, std::string_view text);
 
 // Sets the file in `slot` back to its start; false (a read failure) if it can't be.

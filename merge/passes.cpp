@@ -169,11 +169,11 @@ bool find_in_addition(MergeRun& run, bool& found) {
     TextSlot& slot = run.file_slots[Slot::addition];
     const std::uint64_t offset = found ? at->second : run.addition_copy_size;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
-        fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        fseeko(slot.file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
         set_failure(run, Failure::read, errno);
         return false;
     }
-    slot.reader.emplace(slot.file);  // addition_copy is plain text: no decoder
+    slot.reader.emplace(slot.file.get());  // addition_copy is plain text: no decoder
     return true;
 }
 
