@@ -87,7 +87,7 @@ std::string temp_name(const std::string& dir, Temp temp) {
 }
 
 // Closes every open file, drops an unfinished output and removes the temporary
-// files and their directory.
+// files and their directory. Run once, by CleanUpAtEnd, on every way out.
 void clean_up(MergeRun& run) {
     for (TextSlot& slot : run.file_slots) slot.close();
     run.output.abandon();
@@ -121,7 +121,6 @@ void say_usage(std::FILE* to, const MergeRun& run) {
 void print_merge_usage(MergeRun& run) {
     complain(run, {});
     say_usage(run.err, run);
-    clean_up(run);
 }
 
 int fail(MergeRun& run) {
@@ -145,7 +144,6 @@ int fail(MergeRun& run) {
     case Failure::none:
     case Failure::interrupted: break;
     }
-    clean_up(run);
     return 1;
 }
 
@@ -381,7 +379,6 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     if (!taken) {
         // Asked for (no arguments, -? or -h): no error.
         say_usage(run.out, run);
-        clean_up(run);
         return 1;
     }
     if (run.options.data_path.empty()) run.options.data_path = run.default_data;
@@ -409,15 +406,14 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     say(run, t::making_temporaries);
     if (build_staging(run) != 0) return 1;
     if (write_output(run) != 0) return 1;
-    clean_up(run);
     say(run, t::finished);
     return 0;
 }
 
 // A failed allocation is a failure like any other. What the run holds goes first,
-// so that the message and the clean-up have room.
+// so that the message has room.
 int fail_for_memory(MergeRun& run) {
-    clean_up(run);
+    for (TextSlot& slot : run.file_slots) slot.close();
     run.store.release();
     for (std::string* buffer : {&run.compare_buf_a, &run.compare_buf_b, &run.fetch_buf, &run.current_label}) {
         std::string().swap(*buffer);
@@ -435,9 +431,34 @@ int fail_for_memory(MergeRun& run) {
 
 }  // namespace
 
+namespace {
+
+// Cleans up when the run is over, however it ends: finished, failed, stopped by a
+// signal or by a failed allocation.
+class CleanUpAtEnd {
+public:
+    explicit CleanUpAtEnd(MergeRun& run) : run_(run) {}
+    CleanUpAtEnd(const CleanUpAtEnd&) = delete;
+    CleanUpAtEnd& operator=(const CleanUpAtEnd&) = delete;
+    ~CleanUpAtEnd() {
+        try {
+            clean_up(run_);
+        } catch (const std::bad_alloc&) {
+            // Only finding a directory that someone moved needs memory; the files in
+            // it are gone by then.
+        }
+    }
+
+private:
+    MergeRun& run_;
+};
+
+}  // namespace
+
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
               const EnvLookup& env, std::FILE* out, std::FILE* err) {
     MergeRun run;
+    const CleanUpAtEnd cleaning(run);
     run.out = out;
     run.err = err ? err : out;
     try {

@@ -169,15 +169,17 @@ void PrivateDir::remove_dir() {
     if (fstat(fd_, &held) == 0) {
         // Where it was made, or, when someone has moved it, where the system now
         // finds it; either way only once that path is seen to be this very directory.
-        std::string where = path_;
-        if (lstat(where.c_str(), &found) != 0 || !same_file(held, found)) {
-            where = "/proc/self/fd/" + std::to_string(fd_);
+        // Only a moved one takes memory to find, so a run out of memory still cleans up.
+        std::string moved;
+        const char* where = path_.c_str();
+        if (lstat(where, &found) != 0 || !same_file(held, found)) {
+            const std::string link = "/proc/self/fd/" + std::to_string(fd_);
             std::string target(4096, '\0');
-            const ssize_t n = readlink(where.c_str(), target.data(), target.size());
-            where = n > 0 && static_cast<std::size_t>(n) < target.size() ? target.substr(0, static_cast<std::size_t>(n))
-                                                                          : std::string();
+            const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+            if (n > 0 && static_cast<std::size_t>(n) < target.size()) moved = target.substr(0, static_cast<std::size_t>(n));
+            where = moved.c_str();
         }
-        if (!where.empty() && lstat(where.c_str(), &found) == 0 && same_file(held, found)) rmdir(where.c_str());
+        if (*where != '\0' && lstat(where, &found) == 0 && same_file(held, found)) rmdir(where);
     }
     close_dir();
 }
