@@ -121,11 +121,37 @@ bool add_entry(MergeRun& run, int& count, std::string_view line) {
     return check_entry_limit(run, count);
 }
 
+// The lines of the file a label pass walks. Gathering a label's entries reads one
+// line too many, the next label line: it is put back and read again as the next line.
+class LabelLines {
+public:
+    explicit LabelLines(Slot slot) : slot_(slot) {}
+
+    // The line put back, if there is one, else the next line of the file; the view
+    // lasts until the next call.
+    LineStatus next(MergeRun& run, std::string_view& line) {
+        if (!held_) return read_line(run, slot_, line);
+        held_ = false;
+        line = held_line_;
+        return LineStatus::line;
+    }
+    void put_back(std::string_view line) {
+        held_line_.assign(line);
+        held_ = true;
+    }
+    Slot slot() const { return slot_; }
+
+private:
+    Slot slot_;
+    std::string held_line_;
+    bool held_ = false;
+};
+
 enum class Stop { label_line, end, failed };
 
-// Gathers entries from `slot` up to its end or its next label line, which is kept
-// in `pending` when one is given.
-Stop gather(MergeRun& run, Slot slot, int& count, std::string* pending) {
+// Gathers entries from `slot` up to its end or its next label line, which is put
+// back into `lines` when they are given.
+Stop gather(MergeRun& run, Slot slot, int& count, LabelLines* lines) {
     std::string_view line;
     for (;;) {
         switch (read_line(run, slot, line)) {
@@ -133,7 +159,7 @@ Stop gather(MergeRun& run, Slot slot, int& count, std::string* pending) {
         case LineStatus::end: return Stop::end;
         case LineStatus::line:
             if (is_label_line(line)) {
-                if (pending) pending->assign(line);
+                if (lines) lines->put_back(line);
                 return Stop::label_line;
             }
             if (!add_entry(run, count, line)) return Stop::failed;
@@ -143,19 +169,19 @@ Stop gather(MergeRun& run, Slot slot, int& count, std::string* pending) {
 
 // The addition file's entries of current_label (addition_copy stands just after
 // its label line, or at its end), then the data file's up to its next label line.
-Stop collect_existing_label(MergeRun& run, std::string& pending) {
+Stop collect_existing_label(MergeRun& run, LabelLines& data_lines) {
     run.store.clear();
     int count = 0;
     if (gather(run, Slot::addition, count, nullptr) == Stop::failed) return Stop::failed;
-    const Stop stop = gather(run, Slot::data, count, &pending);
+    const Stop stop = gather(run, data_lines.slot(), count, &data_lines);
     if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
     return stop;
 }
 
-Stop collect_new_label(MergeRun& run, std::string& pending) {
+Stop collect_new_label(MergeRun& run, LabelLines& addition_lines) {
     run.store.clear();
     int count = 0;
-    const Stop stop = gather(run, Slot::addition, count, &pending);
+    const Stop stop = gather(run, addition_lines.slot(), count, &addition_lines);
     if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
     return stop;
 }
@@ -363,26 +389,20 @@ bool header_pass(MergeRun& run, Slot from) {
 }
 
 bool existing_label_pass(MergeRun& run) {
-    std::string pending;
+    LabelLines lines(Slot::data);
     std::string_view line;
     // The header lines were written by the header pass.
     for (;;) {
-        const LineStatus status = read_line(run, Slot::data, line);
+        const LineStatus status = lines.next(run, line);
         if (status == LineStatus::failed) return false;
         if (status == LineStatus::end) return true;
         if (is_label_line(line)) break;
     }
-    pending.assign(line);
-    bool has_pending = true;
+    lines.put_back(line);
     for (;;) {
-        if (has_pending) {
-            line = pending;
-            has_pending = false;
-        } else {
-            const LineStatus status = read_line(run, Slot::data, line);
-            if (status == LineStatus::failed) return false;
-            if (status == LineStatus::end) return true;
-        }
+        const LineStatus status = lines.next(run, line);
+        if (status == LineStatus::failed) return false;
+        if (status == LineStatus::end) return true;
         if (!is_label_line(line)) {
             // An entry of a label that is not rebuilt keeps its place.
             if (!write_line(run, line)) return false;
@@ -396,10 +416,10 @@ bool existing_label_pass(MergeRun& run) {
         if (!find_in_addition(run, found)) return false;
         if (found || run.options.sort_all) {
             say_label_name(run, run.current_label);
-            switch (collect_existing_label(run, pending)) {
+            switch (collect_existing_label(run, lines)) {
             case Stop::failed: return false;
             case Stop::end: return true;
-            case Stop::label_line: has_pending = true; break;
+            case Stop::label_line: break;
             }
         }
         if (!rewind_slot(run, Slot::addition)) return false;
@@ -408,27 +428,21 @@ bool existing_label_pass(MergeRun& run) {
 
 bool new_label_pass(MergeRun& run) {
     if (!rewind_slot(run, Slot::addition)) return false;
-    std::string pending;
-    bool has_pending = false;
+    LabelLines lines(Slot::addition);
     std::string_view line;
     for (;;) {
-        if (has_pending) {
-            line = pending;
-            has_pending = false;
-        } else {
-            const LineStatus status = read_line(run, Slot::addition, line);
-            if (status == LineStatus::failed) return false;
-            if (status == LineStatus::end) return true;
-        }
+        const LineStatus status = lines.next(run, line);
+        if (status == LineStatus::failed) return false;
+        if (status == LineStatus::end) return true;
         // Header lines, and labels the data file has with their entries, are passed over.
         if (!is_label_line(line)) continue;
         if (run.known_label_set.count(std::string(line))) continue;
         if (!write_label_heading(run, line)) return false;
         say_label_name(run, line);
-        switch (collect_new_label(run, pending)) {
+        switch (collect_new_label(run, lines)) {
         case Stop::failed: return false;
         case Stop::end: return true;
-        case Stop::label_line: has_pending = true; break;
+        case Stop::label_line: break;
         }
     }
 }
