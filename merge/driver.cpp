@@ -11,7 +11,7 @@
 #include "common/program_path_posix.h"
 #include "merge/encoding.h"
 #include "merge/passes.h"
-#include "merge/text_check.h"
+#include "merge/nul_check.h"
 #include "merge/texts.h"
 
 namespace kalvio {
@@ -291,14 +291,14 @@ enum class InputCheck { text, refused, failed };
 
 // Names each of the data and addition files that holds a NUL byte; `failed`, with
 // run.failure set, when one can't be read.
-InputCheck check_inputs_are_text(MergeRun& run) {
+InputCheck check_inputs_for_nul(MergeRun& run) {
     InputCheck result = InputCheck::text;
     for (Slot slot : {Slot::data, Slot::addition}) {
         const TextSlot& s = run.file_slots[slot];
         if (s.empty_input) continue;
-        switch (check_text(s.file.get())) {
-        case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
-        case TextCheck::holds_nul: {
+        switch (check_for_nul(s.file.get())) {
+        case NulCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
+        case NulCheck::holds_nul: {
             std::string message(t::not_text);
             message += slot == Slot::data ? run.options.data_path : run.options.addition_path;
             message += '\n';
@@ -306,8 +306,8 @@ InputCheck check_inputs_are_text(MergeRun& run) {
             result = InputCheck::refused;
             break;
         }
-        case TextCheck::text:
-        case TextCheck::not_seekable: break;
+        case NulCheck::no_nul:
+        case NulCheck::not_seekable: break;
         }
     }
     return result;
@@ -395,7 +395,7 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 
-    switch (check_inputs_are_text(run)) {
+    switch (check_inputs_for_nul(run)) {
     case InputCheck::failed: return fail(run);
     case InputCheck::refused: print_merge_usage(run); return 1;
     case InputCheck::text: break;
