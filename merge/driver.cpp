@@ -290,7 +290,7 @@ int build_staging(MergeRun& run) {
 enum class InputCheck { text, refused, failed };
 
 // Names each of the data and addition files that holds a NUL byte; `failed`, with
-// run.failure set, when one can't be read.
+// run.failure set, when one can't be read or a signal stops the look.
 InputCheck check_inputs_for_nul(MergeRun& run) {
     InputCheck result = InputCheck::text;
     for (Slot slot : {Slot::data, Slot::addition}) {
@@ -298,6 +298,7 @@ InputCheck check_inputs_for_nul(MergeRun& run) {
         if (s.empty_input) continue;
         switch (check_for_nul(s.file.get())) {
         case NulCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
+        case NulCheck::stopped: run.failure = Failure::interrupted; return InputCheck::failed;
         case NulCheck::holds_nul: {
             std::string message(t::not_text);
             message += slot == Slot::data ? run.options.data_path : run.options.addition_path;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/stop_signal.h"
+
 namespace kalvio {
 
 NulCheck check_for_nul(std::FILE* file) {
@@ -11,6 +13,10 @@ NulCheck check_for_nul(std::FILE* file) {
     std::vector<char> chunk(64 * 1024);
     NulCheck result = NulCheck::no_nul;
     for (;;) {
+        if (stop_pending()) {
+            result = NulCheck::stopped;
+            break;
+        }
         std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         // Whatever follows a 1Ah byte is never read as part of the file.
         const void* mark = std::memchr(chunk.data(), '\x1a', got);
