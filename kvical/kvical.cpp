@@ -3,9 +3,8 @@
 #include "kvical/kvical.h"
 
 #include <cerrno>
-#include <new>
-#include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "common/encoding.h"
