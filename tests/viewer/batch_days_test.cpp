@@ -12,8 +12,9 @@
 
 #include "common/weekday_names.h"
 #include "tests/viewer/day_fixture.h"
-#include "tests/viewer/scripted_console.h"
+#include "util/captured_out.h"
 #include "util/run_program.h"
+#include "util/scripted_console.h"
 #include "viewer/viewer.h"
 
 using namespace kalvio::testing;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "util/scripted_console.h"
 #include "viewer/options.h"
-#include "viewer/scripted_console.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "viewer/console.h"
-#include "viewer/viewer_run.h"
 
 namespace kalvio::testing {
 
@@ -34,32 +33,6 @@ public:
 private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
-};
-
-// Standard output captured in memory, as the bytes the run wrote.
-class CapturedOut {
-public:
-    CapturedOut() : file_(open_memstream(&data_, &size_)) {}
-    ~CapturedOut() {
-        std::fclose(file_);
-        std::free(data_);
-    }
-    CapturedOut(const CapturedOut&) = delete;
-    CapturedOut& operator=(const CapturedOut&) = delete;
-
-    std::FILE* file() const { return file_; }
-    std::string bytes() {
-        std::fflush(file_);
-        return std::string(data_, size_);
-    }
-
-    // What has been flushed so far, without flushing.
-    std::string flushed() const { return data_ ? std::string(data_, size_) : std::string(); }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
 };
 
 }  // namespace kalvio::testing
