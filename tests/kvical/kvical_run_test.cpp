@@ -13,6 +13,7 @@
 #include "common/encoding.h"
 #include "kvical/kvical.h"
 #include "util/run_program.h"
+#include "util/clock.h"
 #include "util/text.h"
 
 using namespace kalvio::testing;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text_lines.h"
+#include "util/clock.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio::testing {
@@ -21,19 +22,6 @@ struct InlineConsole : Console {
     void write(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), out); }
     int read_key() override { return ' '; }
 };
-
-// The time value of a local moment "YYYY-MM-DD hh:mm" in the given zone.
-inline std::time_t local_moment(const char* moment, const char* zone = "JST-9") {
-    setenv("TZ", zone, 1);
-    tzset();
-    std::tm tm{};
-    std::sscanf(moment, "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                &tm.tm_min);
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 class DayRun {
 public:

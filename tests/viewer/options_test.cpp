@@ -1,6 +1,7 @@
 // The command line, the -d date and the environment rules.
 #include <gtest/gtest.h>
 
+#include "util/clock.h"
 #include "util/text.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // column widths, the colour variants and the status words.
 #include <gtest/gtest.h>
 
+#include "util/clock.h"
 #include "util/text.h"
 
 #include <cstdio>

@@ -1,0 +1,49 @@
+// Moments for tests: time values of wall-clock moments, built with mktime under
+// the TZ a test sets, or with timegm.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace kalvio::testing {
+
+// The time value of a local wall-clock moment, daylight saving left to mktime.
+inline std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// The time value of a moment given in UTC, which names every moment once.
+inline std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}
+
+// The time value of a local moment "YYYY-MM-DD hh:mm" in the given zone.
+inline std::time_t local_moment(const char* moment, const char* zone = "JST-9") {
+    setenv("TZ", zone, 1);
+    tzset();
+    std::tm tm{};
+    std::sscanf(moment, "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                &tm.tm_min);
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+}  // namespace kalvio::testing
