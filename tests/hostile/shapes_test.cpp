@@ -38,11 +38,6 @@ constexpr const char* memory_limit_kb = "1048576";  // 1 GiB of address space
 // A Sunday; yesterday, today and tomorrow are 12/19, 12/20 and 12/21.
 constexpr const char* moment = "2026-12-20 12:00:00";
 
-std::string kvmerge_binary() {
-    const char* v = std::getenv("KVMERGE_BIN");
-    return v && *v ? v : KVMERGE_BUILT;
-}
-
 // Runs `program` in `cwd` under the memory limit, without a terminal, in the C
 // locale, with TEMP in `cwd`/tmp.
 RunResult run_bounded(const std::string& program, const std::vector<std::string>& args,

@@ -37,13 +37,9 @@ inline std::time_t utc_time(int year, int month, int day, int hour, int minute, 
 inline std::time_t local_moment(const char* moment, const char* zone = "JST-9") {
     setenv("TZ", zone, 1);
     tzset();
-    std::tm tm{};
-    std::sscanf(moment, "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                &tm.tm_min);
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    std::sscanf(moment, "%d-%d-%d %d:%d", &year, &month, &day, &hour, &minute);
+    return local_time(year, month, day, hour, minute, 0);
 }
 
 }  // namespace kalvio::testing

@@ -1,5 +1,6 @@
 // A console for in-process tests: records what is written and hands out keys from
-// a script; after the script, every read finds the input at its end.
+// a script; after the script, every read gets `then` (by default: the input is at
+// its end).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,8 @@ namespace kalvio::testing {
 
 class ScriptedConsole : public Console {
 public:
-    explicit ScriptedConsole(std::vector<int> keys = {}) : keys_(std::move(keys)) {}
+    explicit ScriptedConsole(std::vector<int> keys = {}, int then = Console::no_key)
+        : keys_(std::move(keys)), then_(then) {}
 
     void write(std::string_view bytes) override {
         written += bytes;
@@ -23,7 +25,7 @@ public:
     }
     int read_key() override {
         ++reads;
-        return next_ < keys_.size() ? keys_[next_++] : Console::no_key;
+        return next_ < keys_.size() ? keys_[next_++] : then_;
     }
 
     std::string written;
@@ -32,6 +34,7 @@ public:
 
 private:
     std::vector<int> keys_;
+    int then_;
     std::size_t next_ = 0;
 };
 
