@@ -1,7 +1,8 @@
-// Moments for tests: time values of wall-clock moments, built with mktime under
-// the TZ a test sets, or with timegm.
+// Clocks for tests: time values of wall-clock moments, built with mktime under the
+// TZ a test sets or with timegm; and steady time for how long a test waits.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -41,5 +42,27 @@ inline std::time_t local_moment(const char* moment, const char* zone = "JST-9") 
     std::sscanf(moment, "%d-%d-%d %d:%d", &year, &month, &day, &hour, &minute);
     return local_time(year, month, day, hour, minute, 0);
 }
+
+// A moment a test stops waiting at, on the steady clock. (The steady clocks are
+// defined in clock.cpp: <chrono> holds a text that the tests' CP932 execution
+// character set lacks, and tests/util is built without it.)
+class Deadline {
+public:
+    explicit Deadline(double seconds_from_now);
+    bool passed() const;
+
+private:
+    std::int64_t at_ns_;
+};
+
+// How long something took, on the steady clock.
+class Stopwatch {
+public:
+    Stopwatch();
+    long elapsed_us() const;
+
+private:
+    std::int64_t start_ns_;
+};
 
 }  // namespace kalvio::testing
