@@ -9,8 +9,8 @@
 
 namespace kalvio::testing {
 
-// The time value of a local wall-clock moment, daylight saving left to mktime.
-inline std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+// The broken-down time of a wall-clock moment, its daylight saving not said.
+inline std::tm moment_of(int year, int month, int day, int hour, int minute, int second) {
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -19,18 +19,18 @@ inline std::time_t local_time(int year, int month, int day, int hour, int minute
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
+    return tm;
+}
+
+// The time value of a local wall-clock moment, daylight saving left to mktime.
+inline std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm = moment_of(year, month, day, hour, minute, second);
     return std::mktime(&tm);
 }
 
 // The time value of a moment given in UTC, which names every moment once.
 inline std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
+    std::tm tm = moment_of(year, month, day, hour, minute, second);
     return timegm(&tm);
 }
 
