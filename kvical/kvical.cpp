@@ -16,11 +16,11 @@
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "kvical/calendar.h"
-#include "kvical/entry_forms.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
 #include "viewer/options.h"
+#include "viewer/reader.h"
 #include "viewer/texts.h"
 
 namespace kalvio::kvical {
@@ -123,17 +123,21 @@ struct LabelGroup {
     bool hidden = false;
 };
 
-void open_group(const KvicalRun& run, LabelGroup& group, const char* at) {
-    const unsigned char key = static_cast<unsigned char>(at[1]);
-    group.label = at + 1;
+// As the viewer opens a group: a key below 20h (or none) gives a group without heading
+// that -n can't hide.
+void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
+    const unsigned char key = line.label_key;
+    group.label.clear();
+    if (key != 0) group.label += static_cast<char>(key);
+    group.label += line.text;
     group.category.clear();
     group.hidden = false;
-    if (key < 0x20) return;  // no heading, never hidden
+    if (line.kind == LineKind::label_end) return;
     if (run.options.hidden_labels.find(static_cast<char>(key)) != std::string::npos) {
         group.hidden = true;
         return;
     }
-    group.category = calendar_text(at + 2);
+    group.category = calendar_text(line.text);
 }
 
 enum class WriteOutcome { ok, write_failed, no_memory };
@@ -194,33 +198,29 @@ int write_calendar(KvicalRun& run) {
     output.write(head);
 
     const DayNumber today = today_of(run.clock);
+    ListedDays listed_days;
     EventUids uids;
     LabelGroup group;
     std::string_view line;
     LineReader::Status status;
     bool no_memory = false;
     while ((status = lines.next(line)) == LineReader::Status::line) {
-        // The line's kind by its first character, as the viewer's scan decides it.
-        const char* p = line.data();
-        const char first = *p;
-        if (first == '\0' || first == '#' || first == 'X' || first == 'x') continue;
-        if (first == 'P' || first == 'p') ++p;
-        if (*p == '@') {
-            open_group(run, group, p);
+        // Read by the viewer's own classifier, so the two never disagree on a line.
+        const LineDetails details = describe_line(line.data());
+        const LineKind kind = details.line.kind;
+        if (kind == LineKind::label || kind == LineKind::label_end) {
+            open_group(run, group, details.line);
             continue;
         }
         if (group.hidden) continue;
-        const bool highlighted = *p == '!';
-        if (highlighted) ++p;
-        const EntryForm form = read_entry_form(p);
-        const auto plan = plan_event(form, today);
+        const auto plan = plan_event(details, today, listed_days);
         if (!plan) continue;
         EventTexts texts;
         texts.uid = uids.next(group.label, line);
         texts.summary = calendar_text(plan->summary);
         texts.description = calendar_text(plan->description);
         texts.category = group.category;
-        texts.highlighted = highlighted;
+        texts.highlighted = details.line.highlight;
         if (!event_text(*plan, texts, run.clock, event)) {
             no_memory = true;
             break;

@@ -63,7 +63,9 @@ LineDetails describe_line(const char* text) {
             }
             break;
         case LineKind::dated_entry:
-            if (std::strchr(line.text, ':') && split_programme(line.text, details.programme) == DropReason::none) {
+            // As on a day with programmes: a text with a ":" that splits as one.
+            if (std::strchr(line.text, ':') &&
+                split_programme(line.text, details.programme) == DropReason::none) {
                 line.kind = LineKind::dated_programme;
             }
             details.entry = entry_text(line.text);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -277,6 +278,36 @@ TEST(KvicalCommandLine, WhatARunPrintsAndHowItEnds) {
     EXPECT_NE(r.out.find(to_cp932(utf8(u8"デフォルトの予定データファイル: ")) + dir.file("KALVIO.DAT") + "\n"),
               std::string::npos)
         << r.out;
+}
+
+// Without a file argument, the schedule is the one the viewer reads by default.
+TEST(KvicalCommandLine, TheDefaultScheduleIsTheViewers) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("data/kalvio"));
+    dir.write("data/kalvio/KALVIO.DAT", "12/25,in the data folder\r\n");
+    const std::string xdg = dir.file("data");
+    const kalvio::EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "XDG_DATA_HOME") return xdg;
+        if (std::string(name) == "HOME") return dir.file("home");
+        return std::nullopt;
+    };
+    const auto summary = [&] {
+        char* buf = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&buf, &size);
+        std::FILE* err = std::tmpfile();
+        const int status = kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out, err, false);
+        std::fclose(out);
+        std::fclose(err);
+        const std::string text(buf, size);
+        std::free(buf);
+        const auto events = events_of(text);
+        return std::to_string(status) + (events.empty() ? "" : " " + property(events[0], "SUMMARY"));
+    };
+    EXPECT_EQ(summary(), "0 SUMMARY:in the data folder");
+    std::filesystem::create_directories(dir.file("bin"));
+    dir.write("bin/KALVIO.DAT", "12/25,beside the program\r\n");
+    EXPECT_EQ(summary(), "0 SUMMARY:beside the program");
 }
 
 TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
