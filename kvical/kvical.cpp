@@ -126,14 +126,11 @@ struct LabelGroup {
 // As the viewer opens a group: a key below 20h (or none) gives a group without heading
 // that -n can't hide.
 void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
-    const unsigned char key = line.label_key;
-    group.label.clear();
-    if (key != 0) group.label += static_cast<char>(key);
-    group.label += line.text;
+    group.label.assign(line.key().data());  // the key and the name
     group.category.clear();
     group.hidden = false;
     if (line.kind == LineKind::label_end) return;
-    if (run.options.hidden_labels.find(static_cast<char>(key)) != std::string::npos) {
+    if (hides_label(run.options.hidden_labels, line.key())) {
         group.hidden = true;
         return;
     }
@@ -176,18 +173,18 @@ DayNumber today_of(std::time_t clock) {
 
 int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
-    bool from_pipe = false;
+    bool copied = false;
     std::FILE* file = open_for_reading(path);
-    if (file) file = rewindable_input(file, from_pipe);
+    if (file) file = rewindable_input(file, copied);
     if (!file) {
         say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
-    // Read exactly as the viewer reads its data file: a UTF-8 file comes as CP932.
+    // Read exactly as the viewer reads its data file: a UTF-8 line comes as CP932.
     LineReader lines(file);
-    Utf8Choice encoding(file, !from_pipe);
-    lines.choose_decoder_with(&encoding);
+    Cp932Lines encoding;
+    lines.filter_with(&encoding);
 
     CalendarOutput output(run.out);
     std::string head, tail, event;

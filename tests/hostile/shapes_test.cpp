@@ -105,7 +105,10 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 }
 
 // Lines of bytes 80h to FFh behind the prefixes of every kind of line, seeded.
-std::string high_bytes_file() {
+// `cp932_only`: each run of high bytes begins with FFh, which no UTF-8 text holds, so
+// every line is CP932 by the encoding rule; otherwise some short runs happen to be
+// valid UTF-8 and the file mixes the two encodings.
+std::string high_bytes_file(bool cp932_only = false) {
     std::mt19937 random(20261220);
     const std::vector<std::string> prefixes = {"", "12/20,", "*", "@", "!", "日,", "12/20,21:00-21:30,",
                                                "P", "x", "-", "**/20,", "日,12:00-13:00,"};
@@ -113,6 +116,7 @@ std::string high_bytes_file() {
     for (int line = 0; line < 20000; ++line) {
         s += prefixes[random() % prefixes.size()];
         const int length = static_cast<int>(random() % 300);
+        if (cp932_only && length > 0) s += '\xFF';
         for (int i = 0; i < length; ++i) s += static_cast<char>(0x80 + random() % 0x80);
         s += random() % 4 ? "\r\n" : "\n";
     }
@@ -430,7 +434,15 @@ TEST(HostileMerge, EntryLimit) {
 // line, comment or blank reaches the sorted file, and nothing else does.
 TEST(HostileMerge, HighBytesEverywhere) {
     Bench bench;
-    const std::string data = high_bytes_file();
+    // Lines of both encodings among them: refused, nothing written.
+    bench.dir.write("D.DAT", high_bytes_file());
+    const RunResult mixed = bench.merge({"-s", "-fD.DAT", "-oOUT.DAT"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_TRUE(mixed.err.starts_with("文字コードが混在しています:D.DAT（")) << mixed.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.dir.file("OUT.DAT")));
+    EXPECT_TRUE(bench.temp_is_empty());
+
+    const std::string data = high_bytes_file(true);
     bench.dir.write("D.DAT", data);
     const RunResult got = bench.merge({"-s", "-fD.DAT", "-oOUT.DAT"});
     ASSERT_EQ(got.status, 0) << got.out;

@@ -220,6 +220,21 @@ TEST(KvicalRun, HiddenLabelsAndGroupsWithoutHeading) {
                                                              utf8(u8"SUMMARY:閉じた後|")}));
     EXPECT_EQ(summaries({"-nAB", "-n"}).size(), 4u) << "-n alone hides nothing again";
     EXPECT_EQ(summaries({"/NBA"}, true).size(), 2u);
+
+    // A double-byte label character is one character: the name follows it, and -n names
+    // it whole (仕 is 8E 64, its trail byte the letter d).
+    const std::string keys = utf8(u8"@仕仕事\n1/5,内勤\n@d別\n1/6,別件\n");
+    const auto keyed = [&](std::vector<std::string> args) {
+        std::vector<std::string> seen;
+        for (const auto& e : events_of(export_schedule(dir, to_cp932(keys), args, noon_2026_12_20).out)) {
+            seen.push_back(property(e, "SUMMARY") + "|" + property(e, "CATEGORIES"));
+        }
+        return seen;
+    };
+    EXPECT_EQ(keyed({}), (std::vector<std::string>{utf8(u8"SUMMARY:内勤|CATEGORIES:仕事"),
+                                                    utf8(u8"SUMMARY:別件|CATEGORIES:別")}));
+    EXPECT_EQ(keyed({to_cp932(utf8(u8"-n仕"))}), (std::vector<std::string>{utf8(u8"SUMMARY:別件|CATEGORIES:別")}));
+    EXPECT_EQ(keyed({"-nd"}), (std::vector<std::string>{utf8(u8"SUMMARY:内勤|CATEGORIES:仕事")}));
 }
 
 struct CommandCase {
