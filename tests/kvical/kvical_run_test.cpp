@@ -13,6 +13,9 @@
 
 #include "common/encoding.h"
 #include "kvical/kvical.h"
+#include "util/captured_out.h"
+#include "util/clock.h"
+#include "util/environment.h"
 #include "util/run_program.h"
 #include "util/text.h"
 
@@ -26,7 +29,7 @@ std::string kvical_binary() {
 }
 
 // No XDG_DATA_HOME, no HOME: the default data file is the one beside the program.
-const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+const kalvio::EnvLookup no_env = lookup_in({});
 
 const std::time_t noon_2026_12_20 = [] {
     setenv("TZ", "JST-9", 1);
@@ -50,18 +53,11 @@ Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::
     dir.write("KALVIO.DAT", data);
     args.insert(args.begin(), dir.file("kvical"));
     args.push_back(dir.file("KALVIO.DAT"));
-    char *out_buf = nullptr, *err_buf = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_buf, &out_size);
-    std::FILE* err = open_memstream(&err_buf, &err_size);
+    CapturedOut out, err;
     Export e;
-    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out, err, utf8_locale);
-    std::fclose(out);
-    std::fclose(err);
-    e.out.assign(out_buf, out_size);
-    e.err.assign(err_buf, err_size);
-    std::free(out_buf);
-    std::free(err_buf);
+    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out.file(), err.file(), utf8_locale);
+    e.out = out.bytes();
+    e.err = err.bytes();
     return e;
 }
 
@@ -352,14 +348,10 @@ TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
     dir.write("KALVIO.DAT", "");
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    char* err_buf = nullptr;
-    std::size_t err_size = 0;
-    std::FILE* err = open_memstream(&err_buf, &err_size);
-    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err, true);
+    CapturedOut err;
+    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err.file(), true);
     std::fclose(full);
-    std::fclose(err);
-    const std::string message(err_buf, err_size);
-    std::free(err_buf);
+    const std::string message = err.bytes();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(message, utf8(u8"カレンダーが書き込めません（空きがありません）\n"));
 
