@@ -3,9 +3,8 @@
 #include "kvical/kvical.h"
 
 #include <cerrno>
-#include <new>
-#include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "common/encoding.h"
@@ -19,6 +18,7 @@
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
+#include "viewer/data_input.h"
 #include "viewer/options.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -126,14 +126,11 @@ struct LabelGroup {
 // As the viewer opens a group: a key below 20h (or none) gives a group without heading
 // that -n can't hide.
 void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
-    const unsigned char key = line.label_key;
-    group.label.clear();
-    if (key != 0) group.label += static_cast<char>(key);
-    group.label += line.text;
+    group.label.assign(line.key().data());  // the key and the name
     group.category.clear();
     group.hidden = false;
     if (line.kind == LineKind::label_end) return;
-    if (run.options.hidden_labels.find(static_cast<char>(key)) != std::string::npos) {
+    if (hides_label(run.options.hidden_labels, line.key())) {
         group.hidden = true;
         return;
     }
@@ -176,18 +173,15 @@ DayNumber today_of(std::time_t clock) {
 
 int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
-    bool from_pipe = false;
-    std::FILE* file = open_for_reading(path);
-    if (file) file = rewindable_input(file, from_pipe);
+    std::FILE* file = open_data_file(path);
     if (!file) {
         say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
-    // Read exactly as the viewer reads its data file: a UTF-8 file comes as CP932.
-    LineReader lines(file);
-    Utf8Choice encoding(file, !from_pipe);
-    lines.choose_decoder_with(&encoding);
+    // Read exactly as the viewer reads its data file.
+    DataLines data_lines(file);
+    LineReader& lines = data_lines.reader();
 
     CalendarOutput output(run.out);
     std::string head, tail, event;

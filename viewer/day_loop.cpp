@@ -16,6 +16,7 @@
 #include "viewer/day_scan.h"
 #include "viewer/holidays.h"
 #include "viewer/local_time_posix.h"
+#include "viewer/options.h"
 #include "viewer/programs.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -55,14 +56,14 @@ void show_dated_entry(ViewerRun& run, const DayScan& day, const DataLine& line) 
 }
 
 // A label line: a key below 20h (or none) gives a group without heading that -n can't
-// hide.
+// hide. A double-byte key is one character, and -n names characters.
 void open_label_group(ViewerRun& run, const DataLine& line) {
     LineScan& scan = run.scan;
     scan.label_name.assign(line.text);
     scan.label_hidden = false;
     if (line.kind == LineKind::label_end) {
         scan.label_state = LabelState::no_heading;
-    } else if (run.options.hidden_labels.find(static_cast<char>(line.label_key)) != std::string::npos) {
+    } else if (hides_label(run.options.hidden_labels, line.key())) {
         scan.label_state = LabelState::no_heading;
         scan.label_hidden = true;
     } else {
