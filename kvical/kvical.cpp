@@ -7,13 +7,13 @@
 #include <new>
 #include <string_view>
 
-#include "common/encoding.h"
+#include "common/cp932_convert.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
-#include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
+#include "common/utf8_input.h"
 #include "kvical/calendar.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"

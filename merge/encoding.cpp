@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "common/text_lines.h"
 
 namespace kalvio {

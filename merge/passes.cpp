@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-#include "common/encoding.h"
+#include "common/cp932_convert.h"
 #include "common/sjis.h"
 #include "common/weekday_names.h"
 #include "merge/texts.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "common/text_lines.h"
 
 namespace kalvio {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp932_convert.h"
 #include "common/output_posix.h"
 #include "common/sjis.h"
 #include "common/text_lines.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "kvical/kvical.h"
 #include "util/captured_out.h"
 #include "util/clock.h"
