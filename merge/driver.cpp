@@ -9,7 +9,7 @@
 #include "common/input_posix.h"
 #include "common/long_options.h"
 #include "common/program_path_posix.h"
-#include "merge/encoding.h"
+#include "merge/encoding_check.h"
 #include "merge/passes.h"
 #include "merge/nul_check.h"
 #include "merge/texts.h"

@@ -1,4 +1,4 @@
-#include "merge/encoding.h"
+#include "merge/encoding_check.h"
 
 #include <cerrno>
 #include <cstdio>
