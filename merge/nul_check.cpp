@@ -5,28 +5,27 @@
 #include <vector>
 
 #include "common/stop_signal.h"
+#include "common/text_lines.h"
 
 namespace kalvio {
 
 NulCheck check_for_nul(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_SET) != 0) return NulCheck::not_seekable;
-    std::vector<char> chunk(64 * 1024);
+    std::vector<char> bytes(text_chunk_size);
     NulCheck result = NulCheck::no_nul;
     for (;;) {
         if (stop_pending()) {
             result = NulCheck::stopped;
             break;
         }
-        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-        // Whatever follows a 1Ah byte is never read as part of the file.
-        const void* mark = std::memchr(chunk.data(), '\x1a', got);
-        if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());
-        if (std::memchr(chunk.data(), '\0', got)) {
+        const TextChunk chunk = read_text_chunk(file, bytes.data(), bytes.size());
+        if (std::memchr(bytes.data(), '\0', chunk.size)) {
             result = NulCheck::holds_nul;
             break;
         }
-        if (mark || got < chunk.size()) {
-            if (!mark && std::ferror(file)) result = NulCheck::read_error;
+        if (chunk.last) {
+            // Whatever follows a 1Ah byte is never read as part of the file.
+            if (!chunk.at_mark && chunk.failed) result = NulCheck::read_error;
             break;
         }
     }
