@@ -201,6 +201,24 @@ TEST(KvicalRun, TextsOfTheEvents) {
     EXPECT_EQ(e.out.substr(0, 15), "BEGIN:VCALENDAR");
 }
 
+// The schedule as the viewer reads it: each line in its own encoding, a line kept to
+// its first MiB, a label key of one double-byte character.
+TEST(KvicalRun, ReadsWhatTheViewerReads) {
+    ScratchDir dir;
+    const std::string long_line = "12/26," + std::string(3 << 20, 'y');
+    const std::string data = to_cp932(utf8(u8"@仕仕事\n12/24,シフトJISの行\n")) + utf8(u8"12/25,UTF-8の行\n") +
+                             long_line + "\n12/27,after\n";
+    const auto events = events_of(export_schedule(dir, data).out);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(property(events[0], "SUMMARY"), utf8(u8"SUMMARY:シフトJISの行"));
+    EXPECT_EQ(property(events[0], "CATEGORIES"), utf8(u8"CATEGORIES:仕事"));
+    EXPECT_EQ(property(events[1], "SUMMARY"), utf8(u8"SUMMARY:UTF-8の行"));
+    EXPECT_EQ(property(events[2], "SUMMARY").size(), std::string("SUMMARY:").size() + (1u << 20) - 6);
+    EXPECT_EQ(property(events[3], "SUMMARY"), "SUMMARY:after");
+    EXPECT_EQ(events_of(export_schedule(dir, data, {utf8(u8"-n仕")}, noon_2026_12_20, true).out).size(), 0u);
+    EXPECT_EQ(events_of(export_schedule(dir, data, {to_cp932(utf8(u8"-n仕"))}).out).size(), 0u);
+}
+
 TEST(KvicalRun, HiddenLabelsAndGroupsWithoutHeading) {
     ScratchDir dir;
     const std::string text = utf8(u8"1/1,見出しなし\n@Aしごと\n1/2,仕事\n@Bテレビ\n1/3,番組\n@\n1/4,閉じた後\n");
