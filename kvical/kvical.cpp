@@ -137,8 +137,6 @@ void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
     group.category = calendar_text(line.text);
 }
 
-enum class WriteOutcome { ok, write_failed, no_memory };
-
 class CalendarOutput {
 public:
     explicit CalendarOutput(std::FILE* out) : out_(out) {}

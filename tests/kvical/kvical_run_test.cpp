@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -319,22 +318,12 @@ TEST(KvicalCommandLine, TheDefaultScheduleIsTheViewers) {
     std::filesystem::create_directories(dir.file("data/kalvio"));
     dir.write("data/kalvio/KALVIO.DAT", "12/25,in the data folder\r\n");
     const std::string xdg = dir.file("data");
-    const kalvio::EnvLookup env = [&](const char* name) -> std::optional<std::string> {
-        if (std::string(name) == "XDG_DATA_HOME") return xdg;
-        if (std::string(name) == "HOME") return dir.file("home");
-        return std::nullopt;
-    };
+    const kalvio::EnvLookup env = lookup_in({{"XDG_DATA_HOME", xdg}, {"HOME", dir.file("home")}});
     const auto summary = [&] {
-        char* buf = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&buf, &size);
-        std::FILE* err = std::tmpfile();
-        const int status = kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out, err, false);
-        std::fclose(out);
-        std::fclose(err);
-        const std::string text(buf, size);
-        std::free(buf);
-        const auto events = events_of(text);
+        CapturedOut out, err;
+        const int status =
+            kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out.file(), err.file(), false);
+        const auto events = events_of(out.bytes());
         return std::to_string(status) + (events.empty() ? "" : " " + property(events[0], "SUMMARY"));
     };
     EXPECT_EQ(summary(), "0 SUMMARY:in the data folder");
