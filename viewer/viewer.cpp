@@ -19,9 +19,8 @@ namespace kalvio {
 
 namespace {
 
-// Memory and disk stay bounded whatever the input: of a line only its first MiB is
-// kept, and a pipe is kept in a temporary file of at most 1 GiB.
-constexpr std::size_t longest_line_kept = std::size_t{1} << 20;
+// Disk stays bounded whatever the input: a pipe is kept in a temporary file of at
+// most 1 GiB.
 constexpr std::uint64_t largest_pipe_kept = std::uint64_t{1} << 30;
 
 // The data file can't be opened (or read): its name, the message and `reason`'s text.
