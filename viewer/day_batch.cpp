@@ -19,22 +19,7 @@ void DayBatch::add_day(const DayScan& day, int step) {
     steps_[count_] = step;
     ++count_;
     held_ |= bit;
-    const int w = day.wday;
-    if (day.show_programs) {
-        program_days_[w] |= bit;
-        any_programs_ = true;
-    }
-    if (!day.show_entries) return;
-    date_days_[day.month][day.mday] |= bit;
-    number_days_[0][day.mday] |= bit;
-    for (int row = 1; row <= 6; ++row) {
-        if (day.month_class[row - 1]) number_days_[row][day.mday] |= bit;
-    }
-    // Week of the month: 1 takes the first and third, 2 the second and fourth.
-    const int week = (day.mday - 1) / 7;
-    weekday_days_[w][0] |= bit;
-    if (week == 0 || week == 2) weekday_days_[w][1] |= bit;
-    if (week == 1 || week == 3) weekday_days_[w][2] |= bit;
+    rules_.add(day, bit);
 }
 
 bool DayBatch::keep(std::string_view line, DayBits days) {
@@ -42,8 +27,8 @@ bool DayBatch::keep(std::string_view line, DayBits days) {
         const DayBits later = days & held_ & ~1u;
         if (later == 0) return count_ > 1;
         const std::size_t size = record_header + line.size() + 1;
-        if (line.size() <= UINT16_MAX && size <= capacity - used_) {
-            if (!store_) store_.reset(new char[capacity]);  // not cleared: pages are touched as lines come
+        if (line.size() <= UINT16_MAX && size <= capacity_ - used_) {
+            if (!store_) store_.reset(new char[capacity_]);  // not cleared: pages are touched as lines come
             char* at = store_.get() + used_;
             const std::uint16_t fields[2] = {days, static_cast<std::uint16_t>(line.size())};
             std::memcpy(at, fields, record_header);
@@ -71,11 +56,7 @@ void DayBatch::settle() {
 }
 
 void DayBatch::clear_tables() {
-    std::memset(date_days_, 0, sizeof date_days_);
-    std::memset(number_days_, 0, sizeof number_days_);
-    std::memset(weekday_days_, 0, sizeof weekday_days_);
-    std::memset(program_days_, 0, sizeof program_days_);
-    any_programs_ = false;
+    rules_.clear();
     held_ = 0;
 }
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/sjis.h"
-#include "common/weekday_names.h"
 #include "viewer/columns.h"
 #include "viewer/day_batch.h"
 #include "viewer/day_heading.h"
@@ -23,96 +21,48 @@
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
+// The bytes of the store of a long listing. The fuzz build makes it small, so that
+// short inputs fill it again and again.
+#ifndef KALVIO_DAY_STORE_BYTES
+#define KALVIO_DAY_STORE_BYTES (192 * 1024)
+#endif
+
 namespace kalvio {
 
 namespace {
 
-// Where the next field begins when the field up to "," at `p` is exactly `name`;
-// nullptr otherwise. Compared byte by byte so that a shorter line is never overread.
-inline const char* after_weekday_field(const char* p, std::string_view name) {
-    for (char c : name) {
-        if (*p != c) return nullptr;
-        ++p;
-    }
-    return *p == ',' ? p + 1 : nullptr;
-}
+constexpr std::size_t day_store_bytes = KALVIO_DAY_STORE_BYTES;
 
-// The end of the number field at `p` when its number is `wanted`, else nullptr.
-inline const char* number_field_end(const char* p, int wanted, char delimiter) {
-    int value;
-    if (const char* digits_end = short_number(p, value)) {
-        if (value != wanted) return nullptr;
-        return *digits_end == delimiter ? digits_end : field_end(digits_end, delimiter);
-    }
-    if (atoi16(p) != wanted) return nullptr;
-    return field_end(p, delimiter);
-}
-
-// match_star_entry compares a selector with the weekday name byte by byte.
-constexpr bool two_bytes_without_slash(const std::array<std::string_view, 7>& names) {
-    for (std::string_view name : names) {
-        if (name.size() != 2 || name[0] == '/' || name[1] == '/' || name[0] == '\0' || name[1] == '\0') {
-            return false;
-        }
-    }
+// Takes the scan state of an entry line about to be shown; false when its group is
+// hidden.
+bool take_entry(ViewerRun& run, const DataLine& line) {
+    LineScan& scan = run.scan;
+    if (scan.label_hidden) return false;
+    scan.entry_color_class = 0;
+    scan.entry_highlight = line.highlight ? 1 : 0;
+    scan.line_pos = line.body;
     return true;
 }
-static_assert(two_bytes_without_slash(weekday_names));
 
-void match_star_entry(ViewerRun& run, const DayScan& day, const char* body) {
-    const char* selector = body + 1;
-    // Decided on the selector's first bytes where they suffice, before any delimiter
-    // is looked for. A selector is the day's weekday name exactly when the "/" follows
-    // its two bytes (neither of which is a "/").
-    const std::string_view w = day.weekday;
-    const char* day_field;
-    if (selector[0] == w[0] && selector[1] == w[1] && selector[2] == '/') {
-        day_field = selector + 3;
-        // Week of the month: 1 takes the first and third, 2 the second and fourth.
-        const int week = (day.mday - 1) / 7;
-        const std::int16_t k = atoi16(day_field);
-        if (!(k == 0 || (k == 1 && (week == 0 || week == 2)) || (k == 2 && (week == 1 || week == 3)))) {
-            return;
-        }
-    } else {
-        const char kind = *selector;
-        if (kind != '*' && !(kind >= '1' && kind <= '6' && day.month_class[kind - '1'])) return;
-        // The usual selector is one character; selector[0] is no NUL, so [1] is in the line.
-        const char* selector_end = selector[1] == '/' ? selector + 1 : field_end(selector, '/');
-        if (!selector_end) return;
-        if (const char* day_end = number_field_end(selector_end + 1, day.mday, ',')) {
-            print_entry(run, day_end + 1);
-        }
-        return;
-    }
-    if (const char* day_end = field_end(day_field, ',')) print_entry(run, day_end + 1);
-}
-
-void match_dated_entry(ViewerRun& run, const DayScan& day, const char* body) {
-    // Numbers first, read in place, so that a line of another date costs a byte or two
-    // instead of a scan to its delimiter.
-    const char* month_end = number_field_end(body, day.month, '/');
-    if (!month_end) return;
-    const char* day_end = number_field_end(month_end + 1, day.mday, ',');
-    if (!day_end) return;
-    const char* text = day_end + 1;
-    if (day.show_programs && std::strchr(text, ':')) {
-        run.scan.line_pos = text;
+// A dated entry of the day: a dated programme on days with programmes, unless the
+// programme step declines it, and otherwise an ordinary entry.
+void show_dated_entry(ViewerRun& run, const DayScan& day, const DataLine& line) {
+    if (day.show_programs && std::strchr(line.text, ':')) {
+        run.scan.line_pos = line.text;
         if (show_program_entry(run, day.day_number) != 0) return;
     }
-    print_entry(run, text);
+    print_entry(run, line.text);
 }
 
-// A label line: "@", the label character, the name. A character below 20h (or none)
-// gives a group without heading that -n can't hide.
-void open_label_group(ViewerRun& run, const char* at) {
+// A label line: a key below 20h (or none) gives a group without heading that -n can't
+// hide.
+void open_label_group(ViewerRun& run, const DataLine& line) {
     LineScan& scan = run.scan;
-    const unsigned char label = static_cast<unsigned char>(at[1]);
-    scan.label_name.assign(label != 0 ? at + 2 : at + 1);
+    scan.label_name.assign(line.text);
     scan.label_hidden = false;
-    if (label < 0x20) {
+    if (line.kind == LineKind::label_end) {
         scan.label_state = 0;
-    } else if (run.options.hidden_labels.find(static_cast<char>(label)) != std::string::npos) {
+    } else if (run.options.hidden_labels.find(static_cast<char>(line.label_key)) != std::string::npos) {
         scan.label_state = 0;
         scan.label_hidden = true;
     } else {
@@ -120,43 +70,29 @@ void open_label_group(ViewerRun& run, const char* at) {
     }
 }
 
-// One data line, by its first character:
-//   (empty) "#" "X" "x"     ignored
-//   "P" "p"                 dropped; the rest is a label or entry line
-//   "@" c name              label line
-//   ["!"] weekday "," ...   programme entry (days with programmes)
-//   ["!"] "*" sel "/" day "," text       star entry
-//   ["!"] month "/" day "," text         dated entry, a dated programme when text has ":"
-void scan_line(ViewerRun& run, const DayScan& day, const char* p) {
-    const char first = *p;
-    if (first == '\0' || first == '#' || first == 'X' || first == 'x') return;
-    if (first == 'P' || first == 'p') ++p;
-    if (*p == '@') {
-        open_label_group(run, p);
-        return;
-    }
-    LineScan& scan = run.scan;
-    if (scan.label_hidden) return;
-    scan.entry_color_class = 0;
-    scan.entry_highlight = 0;
-    if (*p == '!') {
-        scan.entry_highlight = 1;
-        ++p;
-    }
-    const char* body = p;
-    scan.line_pos = body;
-    if (day.show_programs) {
-        if (const char* after = after_weekday_field(body, day.weekday)) {
-            scan.line_pos = after;
-            if (show_program_entry(run, day.day_number) != 0) return;
-        }
-        scan.line_pos = body;
-    }
-    if (!day.show_entries) return;
-    if (*body == '*') {
-        match_star_entry(run, day, body);
-    } else {
-        match_dated_entry(run, day, body);
+// Shows a line that applies on the day (its rule takes the day), or takes its label
+// group.
+void scan_line(ViewerRun& run, const DayScan& day, const DataLine& line) {
+    switch (line.kind) {
+        case LineKind::label:
+        case LineKind::label_end:
+            open_label_group(run, line);
+            return;
+        case LineKind::weekday_programme:
+            if (take_entry(run, line)) {
+                run.scan.line_pos = line.text;
+                show_program_entry(run, day.day_number);
+            }
+            return;
+        case LineKind::weekly_entry:
+        case LineKind::monthly_entry:
+            if (take_entry(run, line)) print_entry(run, line.text);
+            return;
+        case LineKind::dated_entry:
+            if (take_entry(run, line)) show_dated_entry(run, day, line);
+            return;
+        default:
+            return;
     }
 }
 
@@ -219,13 +155,10 @@ void print_label_heading(ViewerRun& run) {
     print_line(run);
 }
 
-void print_entry(ViewerRun& run, const char* text) {
-    LineScan& scan = run.scan;
-    scan.entry_color_class = 0;
-    if (*text == '!') {
-        scan.entry_color_class = static_cast<std::uint8_t>(text[1] - '0');
-        text += text[1] != '\0' ? 2 : 1;
-    }
+void print_entry(ViewerRun& run, const char* entry) {
+    const EntryText entry_parts = entry_text(entry);
+    run.scan.entry_color_class = entry_parts.color_class;
+    const char* text = entry_parts.shown;
     print_label_heading(run);
     entry_color(run);
     const std::size_t length = std::strlen(text);
@@ -259,21 +192,25 @@ void plan_batch(const ViewerRun& run, DayBatch& batch, const DayScan& day, int s
 }
 
 // Every line of the data file through scan_line for `day`, keeping in `batch` what the
-// later days it serves may need.
+// later days it serves need.
 void read_day(ViewerRun& run, const DayScan& day, DayBatch* batch) {
     if (!run.data_lines) return;
+    DayRules own_rules;
+    if (!batch) {
+        own_rules.clear();
+        own_rules.add(day, 1);
+    }
+    const DayRules& rules = batch ? batch->rules() : own_rules;
     LineReader& lines = *run.data_lines;
     std::string_view line;
     LineReader::Status status;
     bool keeping = batch && batch->serves_later_days();
     while ((status = lines.next(line)) == LineReader::Status::line) {
-        if (!keeping) {
-            scan_line(run, day, line.data());
-            continue;
-        }
-        const DayBits days = batch->concern(line.data());
-        if (days & 1) scan_line(run, day, line.data());
-        if (days > 1) keeping = batch->keep(line, days);
+        // Of most lines only the rule is asked; the few that the day shows are
+        // classified again, so that the loop never keeps their other fields.
+        const DayBits days = rules.days(classify_line(line.data()));
+        if (days & 1) scan_line(run, day, classify_line(line.data()));
+        if (keeping && days > 1) keeping = batch->keep(line, days);
     }
     // A read error ends the day's scan as the end of the file does; the later days
     // read the file for themselves.
@@ -293,7 +230,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
     run.scan.label_state = 0;
     run.scan.label_hidden = false;
     if (const DayBits bit = batch ? batch->bit_of(step) : 0) {
-        batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, line); });
+        batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, classify_line(line)); });
     } else {
         if (batch) plan_batch(run, *batch, day, step);
         read_day(run, day, batch);
@@ -319,7 +256,7 @@ void run_day_loop(ViewerRun& run) {
         find_holiday(run);
     }
 
-    DayBatch batch;
+    DayBatch batch(day_store_bytes);
     DayBatch* days_together = run.batch_days ? &batch : nullptr;
     const int steps = day_step_count(o);
     for (int s = 0; s < steps; ++s) {

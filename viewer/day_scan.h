@@ -1,37 +1,61 @@
-// What the scan of the data file holds fixed for one listed day.
+// What the scan of the data file holds fixed for a listed day, and the table that
+// tells on which of a few listed days each line applies.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 
-#include "common/weekday_names.h"
+#include "viewer/reader.h"
 
 namespace kalvio {
 
-// What is fixed for one listed day while its lines are scanned.
 struct DayScan {
     int day_number;
     bool show_entries, show_programs;
     int wday;
-    std::string_view weekday;
     std::int16_t month, mday;
-    bool month_class[6];  // star selectors "1" to "6"
 };
 
 inline DayScan make_day_scan(int day_number, bool show_entries, bool show_programs, int month, int mday,
-                      int wday) {
+                             int wday) {
     return {
         .day_number = day_number,
         .show_entries = show_entries,
         .show_programs = show_programs,
         .wday = wday,
-        .weekday = weekday_names[static_cast<std::size_t>(wday)],
         .month = static_cast<std::int16_t>(month),
         .mday = static_cast<std::int16_t>(mday),
-        .month_class = {month % 2 == 1, month % 2 == 0, false, month % 3 == 1, month % 3 == 2,
-                        month % 3 == 0},
     };
 }
+
+using DayBits = std::uint16_t;  // a bit for each listed day
+
+// For each rule of the grammar (day_rule), the listed days it takes: a line applies on
+// the days of its rule, whatever its kind, so the scan asks one look-up per line.
+class DayRules {
+public:
+    void clear() { std::memset(days_, 0, sizeof days_); }
+
+    // Gives the day `bit` in every rule that takes it: label lines on every day,
+    // programmes on days with programmes, entries on days with entries.
+    void add(const DayScan& day, DayBits bit) {
+        days_[day_rule::label] |= bit;
+        if (day.show_programs) days_[day_rule::programme_on(day.wday)] |= bit;
+        if (!day.show_entries) return;
+        days_[day_rule::dated_on(day.month, day.mday)] |= bit;
+        for (int m = 0; m < star_months_count; ++m) {
+            const auto months = static_cast<StarMonths>(m);
+            if (months_take(months, day.month)) days_[day_rule::monthly_on(months, day.mday)] |= bit;
+        }
+        for (int week = 0; week <= 2; ++week) {
+            if (week_takes(week, day.mday)) days_[day_rule::weekly_on(day.wday, week)] |= bit;
+        }
+    }
+
+    DayBits days(const DataLine& line) const { return days_[line.rule]; }
+
+private:
+    DayBits days_[day_rule::count];
+};
 
 }  // namespace kalvio

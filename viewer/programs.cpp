@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "common/sjis.h"
 #include "viewer/day_loop.h"
 #include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
@@ -19,37 +18,6 @@ namespace {
 constexpr std::size_t title_width = 49;
 constexpr std::size_t note_width = 12;
 constexpr std::size_t status_width = 10;
-
-// "hh:mm-hh:mm,title,note" split from the start of the time range.
-struct ProgramFields {
-    std::int16_t start_hour, start_minute, end_hour, end_minute;
-    std::string title;
-    const char* note;  // the rest of the line, kept in the data line itself
-};
-
-bool split_program(ViewerRun& run, const char* text, ProgramFields& fields) {
-    struct TimeField {
-        char delimiter;
-        std::int16_t ProgramFields::*value;
-    };
-    static constexpr TimeField time_fields[] = {
-        {':', &ProgramFields::start_hour},
-        {'-', &ProgramFields::start_minute},
-        {':', &ProgramFields::end_hour},
-        {',', &ProgramFields::end_minute},
-    };
-    const char* p = text;
-    for (const TimeField& f : time_fields) {
-        p = next_field(run, p, f.delimiter, 2);
-        if (!p) return false;
-        fields.*f.value = atoi16(run.token_buf.c_str());
-    }
-    p = next_field(run, p, ',', whole_field);
-    if (!p) return false;
-    fields.title = run.token_buf;
-    fields.note = p;
-    return true;
-}
 
 // The moment hour:minute:second, days_after calendar days after the date of `day`,
 // each from a fresh copy of the day's broken-down time. Hours past 23 carry into the
@@ -69,8 +37,8 @@ void pad_to(std::string& line, std::size_t used, std::size_t width) {
 }  // namespace
 
 int show_program_entry(ViewerRun& run, int day_number) {
-    ProgramFields f;
-    if (!split_program(run, run.scan.line_pos, f)) return 0;
+    ProgrammeFields f;
+    if (split_programme(run.scan.line_pos, f) != DropReason::none) return 0;
     const std::uint8_t hl = run.scan.entry_highlight;
     const ColorTable& colors = run.colors;
 
