@@ -1,0 +1,25 @@
+// kvcheck's run: the command line, the files, and the messages about their lines.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kalvio::check {
+
+// Where a run writes: its reports to `out`, its failures to `err`; in a UTF-8 locale
+// the CP932 texts are converted on their way out (file names never are).
+struct CheckStreams {
+    std::FILE* out;
+    std::FILE* err;
+    std::FILE* in;  // the file named "-"
+    bool utf8;
+};
+
+// The exit status: 0 when no line gave a message, 1 when one did, 2 when a file could
+// not be read or the command line was wrong. `args` follow the program's own path;
+// `xdg_data_home` and `home` (nullptr: not set) find the default data file.
+int run_check(const std::vector<std::string>& args, const std::string& program_path, const char* xdg_data_home,
+              const char* home, const CheckStreams& streams);
+
+}  // namespace kalvio::check
