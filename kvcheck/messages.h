@@ -136,7 +136,7 @@ inline constexpr Message messages[] = {
     {Finding::label_key_reused, Severity::warning, Verdict::no_entry,
      "ラベルの文字 %1 は %2 行目のラベルと同じです。-n%1 では両方が隠れます"},
     {Finding::label_line_repeated, Severity::warning, Verdict::no_entry,
-     "同じラベル行が %1 行目にもあります。見出しは別々に表示され、kvmerge は追加する予定を両方に入れます"},
+     "同じラベル行が %1 行目にもあります。見出しは別々に表示され、kvmerge は追加ファイルのこのラベルの予定を両方に入れます"},
     {Finding::duplicate_entry, Severity::warning, Verdict::shown,
      "%1 行目と同じ予定です。kvmerge はラベルを並べ替えるときに 1 つだけ残します"},
     {Finding::cp932_line_in_utf8, Severity::warning, Verdict::shown,
@@ -149,11 +149,11 @@ inline constexpr Message messages[] = {
      "NUL バイトがあります。kalvio はその先を読まず、kvmerge はこのファイルをマージしません"},
 
     {Finding::prefixed_comment, Severity::warning, Verdict::never_shown,
-     "P# で始まる行はコメントではありません。表示はされませんが、kvmerge は予定として並べ替えます"},
+     "P# で始まる行はコメントではありません。表示はされませんが、kvmerge は予定の行として扱います"},
     {Finding::highlighted_label, Severity::warning, Verdict::never_shown,
-     "!@ で始まる行はラベルではありません。この行は表示されず、後の予定は前のラベルに入ります"},
+     "!@ で始まる行はラベルではありません。この行は表示されず、見出しにもなりません"},
     {Finding::prefixed_label, Severity::warning, Verdict::no_entry,
-     "P@ で始まる行は kalvio ではラベルですが、kvmerge では前のラベルの予定として並べ替えられます"},
+     "P@ で始まる行は kalvio ではラベルですが、kvmerge にはラベルではなく予定の行です"},
 };
 
 inline constexpr const Message& message(Finding finding) {
