@@ -163,6 +163,15 @@ int run_check(const std::vector<std::string>& args, const std::string& program_p
         const Status status = check_path(streams, path);
         if (status > worst) worst = status;
     }
+    // Reports that did not reach their reader are no check. A write that failed
+    // earlier left no reason of its own behind: that is an I/O error.
+    errno = 0;
+    if (std::fflush(streams.out) != 0 || std::ferror(streams.out)) {
+        const int reason = errno != 0 ? errno : EIO;
+        write_text(streams, streams.err, t::program_prefix);
+        write_text(streams, streams.err, std::string(t::write_failure) + reason_suffix(reason) + "\n");
+        return failed;
+    }
     return worst;
 }
 

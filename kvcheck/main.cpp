@@ -16,6 +16,5 @@ int main(int argc, char** argv) {
     const kalvio::check::CheckStreams streams{stdout, stderr, stdin, utf8};
     const int status = kalvio::check::run_check(args, kalvio::own_program_path(argc > 0 ? argv[0] : nullptr),
                                                 std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), streams);
-    if (std::fflush(stdout) != 0 && status != 2) return 2;
     return status;
 }

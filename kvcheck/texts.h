@@ -29,8 +29,9 @@ inline constexpr std::string_view unknown_option = "知らないオプション�
 // "kvcheck: %s が開けません（理由）" and "... が読めません（理由）".
 inline constexpr std::string_view open_failure = " が開けません";
 inline constexpr std::string_view read_failure = " が読めません";
+inline constexpr std::string_view write_failure = "標準出力に書き込めません";
 
-// "FILE:LINE: エラー: text".
+// The file name that stands for standard input.
 inline constexpr std::string_view standard_input_name = "-";
 
 }  // namespace kalvio::check_texts
