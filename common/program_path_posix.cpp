@@ -48,4 +48,10 @@ std::string default_data_path(const std::string& program_path, const char* xdg_d
     return beside;
 }
 
+std::string default_data_path(const std::string& program_path, const EnvLookup& env) {
+    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
+    return default_data_path(program_path, xdg_data_home ? xdg_data_home->c_str() : nullptr,
+                             home ? home->c_str() : nullptr);
+}
+
 }  // namespace kalvio

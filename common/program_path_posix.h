@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/environment.h"
+
 namespace kalvio {
 
 // argv[0] when it holds a '/'; otherwise, when it is not empty, the running
@@ -18,5 +20,8 @@ std::string own_program_path(const char* argv0);
 // program's directory all the same. A null value is a variable that isn't set.
 std::string default_data_path(const std::string& program_path, const char* xdg_data_home,
                               const char* home);
+
+// The same, with XDG_DATA_HOME and HOME taken from `env`.
+std::string default_data_path(const std::string& program_path, const EnvLookup& env);
 
 }  // namespace kalvio

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -122,8 +123,9 @@ std::vector<std::string> dos_lines(std::string_view bytes) {
 
 int merge(const Scratch& s, const std::vector<std::string>& args) {
     const std::string temp = s.temp;
-    const int status = kalvio::run_merge(args, s.path("kvmerge"), [&temp](const char* name) -> const char* {
-        return std::string_view(name) == "TEMP" ? temp.c_str() : nullptr;
+    const int status = kalvio::run_merge(args, s.path("kvmerge"), [&temp](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "TEMP") return temp;
+        return std::nullopt;
     }, sink(), sink());
     std::fflush(sink());
     if (status != 0 && status != 1) fail("status other than 0 or 1");

@@ -254,10 +254,7 @@ int run_kvical(const std::vector<std::string>& args, const EnvLookup& env, std::
     run.err = err;
     run.utf8_locale = utf8_locale;
     // The same file as the viewer's and the merge's when none is named.
-    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0],
-                                              xdg_data_home ? xdg_data_home->c_str() : nullptr,
-                                              home ? home->c_str() : nullptr);
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0], env);
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
     switch (read_arguments(run, options)) {

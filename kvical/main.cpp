@@ -1,8 +1,6 @@
 // kvical: gathers the arguments, the clock and the streams, and writes the schedule
 // as a calendar once.
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +14,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    const kalvio::EnvLookup env = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
+    const kalvio::EnvLookup env = kalvio::process_environment;
     const bool utf8 = kalvio::locale_wants_utf8();
     return kalvio::kvical::run_kvical(args, env, std::time(nullptr), stdout, stderr, utf8);
 }

@@ -122,9 +122,9 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options,
 std::string temp_dir_from(const EnvLookup& env) {
     std::string dir = "/tmp";
     for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-        const char* value = env(name);
-        if (value && *value) {
-            dir = value;
+        const std::optional<std::string> value = env(name);
+        if (value && !value->empty()) {
+            dir = *value;
             break;
         }
     }
@@ -412,7 +412,7 @@ int write_output(MergeRun& run) {
 // The run, from the banner on.
 int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::string& program_path,
                 const EnvLookup& env) {
-    run.default_data = default_data_path(program_path, env("XDG_DATA_HOME"), env("HOME"));
+    run.default_data = default_data_path(program_path, env);
     switch (first_long_option(args)) {
     case LongOption::help:
         say_usage(run.out, run);

@@ -3,16 +3,13 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/environment.h"
 #include "merge/merge_run.h"
 
 namespace kalvio {
-
-// The value of an environment variable, or nullptr when it is not set.
-using EnvLookup = std::function<const char*(const char*)>;
 
 // Takes the arguments (after the program's own path) from left to right into
 // `options`. False when -? or -h asks for the usage screen. `warnings` gets a line

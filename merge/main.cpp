@@ -1,6 +1,5 @@
 // kvmerge: merges an addition file into a schedule data file label by label.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
     if (err != stderr) std::setvbuf(err, nullptr, _IONBF, 0);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = kalvio::run_merge(args, kalvio::own_program_path(argc > 0 ? argv[0] : nullptr),
-                                         [](const char* name) { return std::getenv(name); }, out, err);
+                                         kalvio::process_environment, out, err);
     if (out != stdout) std::fclose(out);
     std::fflush(stdout);
     if (err != stderr) std::fclose(err);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,7 @@ int main(int argc, char** argv) {
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-    const kalvio::EnvLookup env = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
+    const kalvio::EnvLookup env = kalvio::process_environment;
 
     const bool utf8 = kalvio::locale_wants_utf8();
     std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;

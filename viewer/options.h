@@ -3,18 +3,15 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/environment.h"
+
 namespace kalvio {
 
 struct ViewerRun;
-
-// Looks an environment variable up by its exact name; nullopt when it isn't set.
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
 enum class ArgsOutcome {
     listing,        // go on with the listing

@@ -90,10 +90,7 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     run.options.utf8_locale = utf8_locale;
     run.batch_days = batch_days;
     // Looked up whatever -e says: these name where the user's files are, not settings.
-    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0],
-                                              xdg_data_home ? xdg_data_home->c_str() : nullptr,
-                                              home ? home->c_str() : nullptr);
+    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0], env);
     run.cursor.time = clock;
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "merge/driver.h"
@@ -25,9 +26,10 @@ Captured run_in_process(const std::vector<std::string>& args, const std::map<std
     char* bytes = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&bytes, &size);
-    const int status = run_merge(args, "/opt/kalvio/kvmerge", [&env](const char* name) -> const char* {
+    const int status = run_merge(args, "/opt/kalvio/kvmerge", [&env](const char* name) -> std::optional<std::string> {
         const auto it = env.find(name);
-        return it == env.end() ? nullptr : it->second.c_str();
+        if (it == env.end()) return std::nullopt;
+        return it->second;
     }, out, out);
     std::fclose(out);
     Captured c{status, std::string(bytes, size)};

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,8 +175,9 @@ public:
         }
         const std::string temp = dir_.file("temp");
         std::FILE* out = std::fopen("/dev/null", "w");
-        const int status = run_merge(args, dir_.file("kvmerge"), [&temp](const char* name) -> const char* {
-            return std::string(name) == "TEMP" ? temp.c_str() : nullptr;
+        const int status = run_merge(args, dir_.file("kvmerge"), [&temp](const char* name) -> std::optional<std::string> {
+            if (std::string(name) == "TEMP") return temp;
+            return std::nullopt;
         }, out, out);
         std::fclose(out);
         EXPECT_TRUE(std::filesystem::is_empty(temp)) << "a temporary file stayed";
