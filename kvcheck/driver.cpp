@@ -125,9 +125,9 @@ Status check_path(const CheckStreams& s, const std::string& path) {
 
 }  // namespace
 
-int run_check(const std::vector<std::string>& args, const std::string& program_path, const char* xdg_data_home,
-              const char* home, const CheckStreams& streams) {
-    const std::string default_path = default_data_path(program_path, xdg_data_home, home);
+int run_check(const std::vector<std::string>& args, const std::string& program_path, const EnvLookup& env,
+              const CheckStreams& streams) {
+    const std::string default_path = default_data_path(program_path, env);
     switch (first_long_option(args)) {
     case LongOption::help:
         print_usage(streams, streams.out, default_path);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/environment.h"
+
 namespace kalvio::check {
 
 // Where a run writes: its reports to `out`, its failures to `err`; in a UTF-8 locale
@@ -18,8 +20,8 @@ struct CheckStreams {
 
 // The exit status: 0 when no line gave a message, 1 when one did, 2 when a file could
 // not be read or the command line was wrong. `args` follow the program's own path;
-// `xdg_data_home` and `home` (nullptr: not set) find the default data file.
-int run_check(const std::vector<std::string>& args, const std::string& program_path, const char* xdg_data_home,
-              const char* home, const CheckStreams& streams);
+// `env` finds the default data file.
+int run_check(const std::vector<std::string>& args, const std::string& program_path, const EnvLookup& env,
+              const CheckStreams& streams);
 
 }  // namespace kalvio::check
