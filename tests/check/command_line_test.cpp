@@ -30,7 +30,7 @@ const std::string bad_line = "13/1,x\r\n";
 const std::string bad_report = ":1: " + to_cp932(utf8(u8"エラー: 月が 13 です。この行はどの日にも表示されません")) + "\n";
 
 TEST(KvcheckCommandLine, TheSampleScheduleIsClean) {
-    const RunResult r = run_kvcheck({tests_dir() + "/../examples/KALVIO.DAT"});
+    const RunResult r = run_kvcheck({KALVIO_SAMPLE});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
