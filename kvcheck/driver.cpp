@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "common/encoding.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
@@ -78,10 +79,13 @@ std::uint64_t line_of_early_end(std::FILE* file) {
 // Checks one open file and writes its reports.
 Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file) {
     ScheduleCheck check;
+    const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
     const std::uint64_t early_end = line_of_early_end(file);
     if (early_end != 0) check.add_end_mark(early_end);
     LineReader lines(file);
     lines.keep_at_most(longest_line_kept);  // each line as much as the viewer keeps of it
+    Utf8Choice encoding(file, seekable);    // a UTF-8 file read as CP932, as the viewer reads it
+    lines.choose_decoder_with(&encoding);
     std::string_view line;
     LineReader::Status status;
     while ((status = lines.next(line)) == LineReader::Status::line) check.add_line(line);
