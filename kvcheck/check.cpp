@@ -142,7 +142,8 @@ void check_programme_times(LineReports& says, const char* text, const ProgrammeF
         }
     }
     if (!end_known) return;
-    const char* start_end = std::strchr(text, '-');  // the start minute's delimiter
+    // The start's two fields, up to the "-" after them (the time split, so both are there).
+    const char* start_end = find_field_end(find_field_end(text, ':', 2) + 1, '-', 2);
     if (!has_digit(text, start_end)) {
         says.add(Finding::start_not_number, {quote(text, start_end)});
     } else if (start.hour * 60 + start.minute == end.hour * 60 + end.minute) {

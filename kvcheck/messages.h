@@ -104,7 +104,7 @@ inline constexpr Message messages[] = {
     {Finding::weekday_not_programme, Severity::error, Verdict::never_shown,
      "曜日で始まる行は番組の形です（毎週の予定は *%1/, で始めます）。この行はどの日にも表示されません"},
     {Finding::time_field_long, Severity::error, Verdict::never_shown,
-     "番組の%1「%2」が 3 文字以上です。この行はどの日にも表示されません"},
+     "番組の%1「%2」が長すぎます（半角 2 文字まで）。この行はどの日にも表示されません"},
     {Finding::time_field_open, Severity::error, Verdict::never_shown,
      "番組の%1の後に %2 がありません。この行はどの日にも表示されません"},
     {Finding::no_title_comma, Severity::error, Verdict::never_shown,
@@ -115,7 +115,7 @@ inline constexpr Message messages[] = {
      "1Ah（Ctrl-Z）でファイルが終わります。ここから後の行はどれも表示されません"},
 
     {Finding::dated_time_field_long, Severity::warning, Verdict::shown,
-     "番組の%1「%2」が 3 文字以上です。番組ではなく、ふつうの予定として全文が表示されます"},
+     "番組の%1「%2」が長すぎます（半角 2 文字まで）。番組ではなく、ふつうの予定として全文が表示されます"},
     {Finding::dated_time_field_open, Severity::warning, Verdict::shown,
      "番組の%1の後に %2 がありません。番組ではなく、ふつうの予定として全文が表示されます"},
     {Finding::dated_no_title_comma, Severity::warning, Verdict::shown,
