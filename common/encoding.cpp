@@ -1,16 +1,13 @@
 #include "common/encoding.h"
 
-#include "common/stop_signal.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "common/output_posix.h"
 
 namespace kalvio {
 
 namespace {
-
-constexpr std::size_t scan_chunk = 64 * 1024;
-constexpr char end_of_file_mark = '\x1a';
 
 // The first byte of a UTF-8 sequence: how many continuation bytes follow and the
 // range of the first of them (the ranges shut out overlong forms, surrogates and
@@ -34,6 +31,42 @@ bool sequence_start(unsigned char c, int& need, unsigned char& low, unsigned cha
     return true;
 }
 
+// The UTF-8 character at the start of `p` (n > 0 bytes): its length and value, or 0
+// when the bytes there are no UTF-8 character.
+std::size_t utf8_character(const unsigned char* p, std::size_t n, char32_t& c) {
+    if (p[0] < 0x80) {
+        c = p[0];
+        return 1;
+    }
+    int need;
+    unsigned char low, high;
+    if (!sequence_start(p[0], need, low, high) || n <= static_cast<std::size_t>(need)) return 0;
+    c = p[0] & (need == 1 ? 0x1F : need == 2 ? 0x0F : 0x07);
+    for (int k = 1; k <= need; ++k) {
+        if (p[k] < low || p[k] > high) return 0;
+        c = (c << 6) | (p[k] & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return static_cast<std::size_t>(need) + 1;
+}
+
+// How many bytes at the end of `text` begin a UTF-8 character that the end cuts short
+// (at most three), or 0.
+std::size_t unfinished_tail(const char* text, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned char c = p[size - back];
+        if (c < 0x80) return 0;
+        if (c >= 0xC0) {
+            int need;
+            unsigned char low, high;
+            return sequence_start(c, need, low, high) && static_cast<std::size_t>(need) >= back ? back : 0;
+        }
+    }
+    return 0;
+}
+
 // Length of the run of bytes below 80h at the start of `p`.
 std::size_t ascii_run(const unsigned char* p, std::size_t n) {
     std::size_t i = 0;
@@ -53,72 +86,88 @@ std::size_t ascii_run(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
-void TextKindScan::feed(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n && mark_matched_ == fed_ + i && mark_matched_ < utf8_mark.size(); ++i) {
-        if (p[i] == static_cast<unsigned char>(utf8_mark[mark_matched_])) ++mark_matched_;
+bool is_valid_utf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    char32_t c;
+    for (std::size_t i = 0, n = text.size(); i < n;) {
+        const std::size_t length = utf8_character(p + i, n - i, c);
+        if (length == 0) return false;
+        i += length;
     }
-    if (mark_matched_ == utf8_mark.size()) marked_ = true;
-    fed_ += n;
-    for (std::size_t i = 0; i < n && !invalid_;) {
-        if (need_ == 0) {
+    return true;
+}
+
+LineEncoding line_encoding(std::string_view line) {
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    std::size_t i = ascii_run(p, n);
+    if (i == n) return LineEncoding::ascii;
+    std::size_t held = 0, lacking = 0;
+    char32_t c;
+    while (i < n) {
+        if (p[i] < 0x80) {
             i += ascii_run(p + i, n - i);
-            if (i == n) break;
-            if (!sequence_start(p[i], need_, low_, high_)) {
-                invalid_ = true;
-                break;
-            }
-            multibyte_ = true;
+            continue;
+        }
+        const std::size_t length = utf8_character(p + i, n - i, c);
+        if (length == 0) return LineEncoding::cp932;
+        i += length;
+        if (c < 0x100) continue;
+        const bool has_code = cp932_code(c) != 0;
+        if (c < 0x800) {
+            lacking += !has_code;
+        } else if (has_code && !(c >= 0xE000 && c <= 0xF8FF)) {
+            ++held;
+        }
+    }
+    return held > lacking || !is_cp932_text(line) ? LineEncoding::utf8 : LineEncoding::cp932;
+}
+
+bool is_cp932_text(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
             ++i;
             continue;
         }
-        if (p[i] < low_ || p[i] > high_) {
-            invalid_ = true;
-            break;
-        }
-        low_ = 0x80;
-        high_ = 0xBF;
-        --need_;
-        ++i;
+        const bool user_defined = c >= 0xF0 && c <= 0xF9;
+        if (user_defined || i + 1 == n || !cp932_pair_exists(c, p[i + 1])) return false;
+        i += 2;
     }
+    return true;
 }
 
-TextKind TextKindScan::result() const {
-    if (marked_) return TextKind::utf8;
-    if (invalid_ || need_ != 0) return TextKind::cp932;
-    return multibyte_ ? TextKind::utf8 : TextKind::ascii;
-}
-
-ScanOutcome scan_file(std::FILE* file, TextKindScan& scan) {
-    // A pipe can't be read twice; finding that out reads nothing.
-    if (std::fseek(file, 0, SEEK_SET) != 0) return ScanOutcome::not_seekable;
-    std::string chunk(scan_chunk, '\0');
-    bool failed = false;
-    while (!scan.settled()) {
-        // The file may have no end (a device): a signal that asks to stop ends the look.
-        if (stop_pending()) {
-            failed = true;
-            break;
+std::size_t utf8_to_cp932_in_place(char* text, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    char* out = text;
+    char32_t c;
+    // Every character takes at least as many bytes in UTF-8 as in CP932 ("〓" included),
+    // so the bytes written never pass the bytes still to read.
+    for (std::size_t i = 0; i < size;) {
+        if (p[i] < 0x80) {
+            *out++ = text[i++];
+            continue;
         }
-        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-        const void* mark = std::memchr(chunk.data(), end_of_file_mark, got);
-        if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());
-        scan.feed(std::string_view(chunk.data(), got));
-        if (mark || got < chunk.size()) {
-            failed = !mark && std::ferror(file);
-            break;
+        const std::size_t length = utf8_character(p + i, size - i, c);
+        if (length == 0) {  // not expected of valid text; kept safe all the same
+            *out++ = text[i++];
+            continue;
+        }
+        i += length;
+        const std::uint16_t code = cp932_code(c);
+        if (code == 0) {
+            *out++ = cp932_geta[0];
+            *out++ = cp932_geta[1];
+        } else if (code < 0x100) {
+            *out++ = static_cast<char>(code);
+        } else {
+            *out++ = static_cast<char>(code >> 8);
+            *out++ = static_cast<char>(code & 0xFF);
         }
     }
-    std::clearerr(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0 || failed) return ScanOutcome::read_error;
-    return ScanOutcome::done;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    TextKindScan scan;
-    scan.feed(text);
-    return scan.valid();
+    return static_cast<std::size_t>(out - text);
 }
 
 void Utf8ToCp932::reject(std::string& out) {
@@ -181,20 +230,11 @@ std::string locale_text(std::string_view value, bool utf8_locale) {
 void Utf8Input::restart() {
     head_.clear();
     at_start_ = true;
-    converter_ = Utf8ToCp932();
-}
-
-void Utf8Input::pass(std::string_view bytes, std::string& out) {
-    if (mode_ == Mode::convert) {
-        converter_.convert(bytes, out);
-    } else {
-        out += bytes;
-    }
 }
 
 void Utf8Input::decode(std::string_view bytes, std::string& out) {
     if (!at_start_) {
-        pass(bytes, out);
+        out += bytes;
         return;
     }
     // Hold the first bytes until they show whether the mark is there.
@@ -203,46 +243,30 @@ void Utf8Input::decode(std::string_view bytes, std::string& out) {
     bytes.remove_prefix(take);
     if (head_.size() < utf8_mark.size() && utf8_mark.starts_with(head_)) return;
     at_start_ = false;
-    if (head_ != utf8_mark) pass(head_, out);
+    if (head_ != utf8_mark) out += head_;
     head_.clear();
-    pass(bytes, out);
+    out += bytes;
 }
 
 void Utf8Input::finish(std::string& out) {
     if (at_start_) {
         // A file shorter than the mark: its bytes are no mark.
         at_start_ = false;
-        pass(head_, out);
+        out += head_;
         head_.clear();
     }
-    if (mode_ == Mode::convert) converter_.finish(out);
 }
 
-TextDecoder* Utf8Choice::choose(std::string_view fresh, bool at_end, std::size_t& from) {
-    const auto* p = reinterpret_cast<const unsigned char*>(fresh.data());
-    const std::size_t high = ascii_run(p, fresh.size());
-    const std::uint64_t start = offset_;
-    offset_ += fresh.size();
-    if (high == fresh.size()) {
-        settled_ = at_end;  // all ASCII so far; at the end the file is ASCII
-        return nullptr;
+std::size_t Cp932Lines::rewrite(char* line, std::size_t size, bool first_line, bool cut) {
+    if (first_line && std::string_view(line, size).starts_with(utf8_mark)) {
+        size -= utf8_mark.size();
+        std::memmove(line, line + utf8_mark.size(), size);
+        changed_ = true;
     }
-    settled_ = true;
-    TextKindScan scan;
-    // Every byte before `high` is ASCII. Only the file's first bytes can be the mark.
-    if (start + high > 0) scan.feed(" ");
-    scan.feed(fresh.substr(high));
-    if (!seekable() || (!at_end && !scan.settled() && !read_ahead(offset_, scan))) {
-        // The rest can't be examined: the mark alone tells, however long the input.
-        kind_ = scan.marked() ? TextKind::utf8 : TextKind::cp932;
-    } else {
-        kind_ = scan.result();
-    }
-    if (kind_ != TextKind::utf8) return nullptr;
-    input_.restart();
-    if (start + high > 0) input_.past_start();
-    from = high;
-    return &input_;
+    const std::size_t whole = cut ? size - unfinished_tail(line, size) : size;
+    if (line_encoding(std::string_view(line, whole)) != LineEncoding::utf8) return size;
+    changed_ = true;
+    return utf8_to_cp932_in_place(line, whole);
 }
 
 }  // namespace kalvio

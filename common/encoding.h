@@ -1,4 +1,4 @@
-// Schedules written in UTF-8: telling such a file from a CP932 one, and reading
+// Schedules written in UTF-8: telling a UTF-8 line from a CP932 one, and reading
 // UTF-8 text as the CP932 text both programs work on.
 #pragma once
 
@@ -17,53 +17,47 @@ inline constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 // What stands in for a character that CP932 cannot hold: "〓".
 inline constexpr std::string_view cp932_geta = "\x81\xAC";
 
-// What a file's bytes hold, as far as the encoding goes.
-enum class TextKind {
-    ascii,  // no byte above 7Fh and no mark: reads the same in either encoding
-    utf8,   // begins with the mark, or is valid UTF-8 holding a multi-byte sequence
+// What one line holds, as far as the encoding goes.
+enum class LineEncoding {
+    ascii,  // no byte above 7Fh: reads the same in either encoding
+    utf8,   // UTF-8 by the rule of line_encoding
     cp932,  // anything else
 };
 
-// Classifies a text fed to it in pieces cut anywhere.
-class TextKindScan {
-public:
-    void feed(std::string_view bytes);
-    // The kind of everything fed so far, taken as the whole text.
-    TextKind result() const;
-    // True once no later byte can change the result, so a reader may stop.
-    bool settled() const { return marked_ || invalid_; }
-    // Whether everything fed so far is valid UTF-8 (a mark included, which is).
-    bool valid() const { return !invalid_ && need_ == 0; }
-    // Whether the text begins with the mark.
-    bool marked() const { return marked_; }
+// How a line of a schedule is read, the same in both programs. A line is UTF-8 when
+// it is valid UTF-8 holding a character beyond ASCII and either
+//   - it is no CP932 text: a byte begins no CP932 character, or a double-byte code is
+//     one that CP932 leaves unassigned or gives to user-defined characters, or
+//   - read as UTF-8, it holds more characters from U+0800 up that CP932 has (kana,
+//     kanji, full-width forms; the private use area aside) than characters from
+//     U+0100 to U+07FF that it lacks.
+// Every other line with a byte above 7Fh is CP932. CP932 text is valid UTF-8 only by
+// chance, mostly where half-width katakana stand in pairs (ﾃｽ is U+00FD): such a line
+// holds nothing but characters below U+0800 and stays CP932, and where a kanji joins
+// in, what it decodes to is mostly what CP932 lacks.
+LineEncoding line_encoding(std::string_view line);
 
-private:
-    std::uint64_t fed_ = 0;   // bytes so far
-    std::uint64_t mark_matched_ = 0;  // how many first bytes agree with the mark
-    bool marked_ = false;
-    bool invalid_ = false;
-    bool multibyte_ = false;
-    int need_ = 0;            // continuation bytes the current sequence still needs
-    unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
-};
-
-enum class ScanOutcome {
-    done,          // `scan` holds the file; the file stands at its start again
-    not_seekable,  // a pipe or the like: nothing was read
-    read_error,    // reading or going back to the start failed, or a signal asked to stop
-};
-
-// Reads `file` from its start up to its end or its first 1Ah byte (where every
-// reader of the format stops), then sets it back to its start.
-// Reading stops early once `scan` is settled.
-ScanOutcome scan_file(std::FILE* file, TextKindScan& scan);
+// True when `text` is CP932 text as line_encoding takes it: ASCII, half-width katakana
+// and assigned double-byte codes outside the user-defined area.
+bool is_cp932_text(std::string_view text);
 
 // True when every byte of `text` belongs to a valid UTF-8 sequence.
 bool is_valid_utf8(std::string_view text);
 
-// Appends the CP932 bytes of one Unicode character, or "〓" when CP932 has no
-// code that reads back as exactly that character.
+// The CP932 code of `c`: the byte itself below 100h, lead << 8 | trail for a
+// double-byte character, or 0 when CP932 has none (U+0000 aside). A character has a
+// code when that code reads back as exactly it, and the characters that Unicode holds
+// twice for one CP932 character have it in both forms: U+301C and U+FF5E (8160h),
+// U+2016 and U+2225 (8161h), U+2212 and U+FF0D (817Ch), U+00A2 and U+FFE0 (8191h),
+// U+00A3 and U+FFE1 (8192h), U+00AC and U+FFE2 (81CAh), U+2014 and U+2015 (815Ch).
+std::uint16_t cp932_code(char32_t c);
+
+// Appends the CP932 bytes of one Unicode character, or "〓" when it has no code.
 void append_cp932(char32_t c, std::string& out);
+
+// Rewrites valid UTF-8 text in place as CP932, which never takes more bytes; returns
+// the new size.
+std::size_t utf8_to_cp932_in_place(char* text, std::size_t size);
 
 // Converts UTF-8 fed in pieces cut anywhere to CP932. A byte sequence that is no
 // UTF-8 character (the longest part of one that could still have been one) also
@@ -91,61 +85,30 @@ std::string utf8_to_cp932(std::string_view text);
 std::string locale_text(std::string_view value, bool utf8_locale);
 
 // The input side of a UTF-8 file for LineReader: a mark at the file's start is
-// dropped, the rest converted to CP932 or kept as it is.
+// dropped, every other byte kept as it is.
 class Utf8Input : public TextDecoder {
 public:
-    enum class Mode {
-        convert,  // every character to CP932
-        keep,     // bytes kept as they are; only the mark goes
-    };
-
-    explicit Utf8Input(Mode mode) : mode_(mode) {}
-
     void decode(std::string_view bytes, std::string& out) override;
     void finish(std::string& out) override;
     void restart() override;
 
-    // The next bytes are not the file's first: no mark is looked for (until restart).
-    void past_start() { at_start_ = false; }
-
 private:
-    void pass(std::string_view bytes, std::string& out);
-
-    Mode mode_;
     std::string head_;      // the first bytes, until the mark is known to be there or not
     bool at_start_ = true;
-    Utf8ToCp932 converter_;
 };
 
-// How the viewer reads its data file, decided once per run from the file's bytes:
-// converted from UTF-8 when the file is UTF-8, else as it is. While the bytes are
-// ASCII either reading is the same, so nothing is decided (and nothing examined) until
-// the first byte above 7Fh; from there the rest of the file is read ahead once, beside
-// the reader, to see whether all of it is valid UTF-8. A file that can't be read ahead
-// (a pipe) is UTF-8 only when it begins with the mark.
-class Utf8Choice : public DecoderChoice {
+// The viewer's reading of its data file: each line decided on its own by
+// line_encoding, a UTF-8 line converted to CP932 and every other line kept; the mark at
+// the start of the file is dropped first. Nothing is read ahead, so a pipe reads as a file does.
+// A line cut at the reader's bound is judged without the part of a character the cut
+// left at its end, which a UTF-8 line then loses.
+class Cp932Lines : public LineFilter {
 public:
-    // `examinable` false: the file stands in for a pipe, whose kind only its mark tells.
-    explicit Utf8Choice(std::FILE* file, bool examinable = true) : file_(file), examinable_(examinable) {}
-
-    TextDecoder* choose(std::string_view fresh, bool at_end, std::size_t& from) override;
-    bool settled() const override { return settled_; }
-
-    // What the file was found to be, once settled.
-    TextKind kind() const { return kind_; }
+    std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override;
+    bool changed_any() const override { return changed_; }
 
 private:
-    // Feeds `scan` the file's bytes from `offset` to its end or its first 1Ah byte,
-    // without moving the file. False when they can't be read there.
-    bool read_ahead(std::uint64_t offset, TextKindScan& scan);
-    bool seekable() const;  // false for a pipe, which can't be read ahead
-
-    std::FILE* file_;
-    bool examinable_;
-    std::uint64_t offset_ = 0;  // where the next read starts in the file
-    bool settled_ = false;
-    TextKind kind_ = TextKind::ascii;
-    Utf8Input input_{Utf8Input::Mode::convert};
+    bool changed_ = false;
 };
 
 }  // namespace kalvio

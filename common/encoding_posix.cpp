@@ -1,11 +1,8 @@
-// The Unicode to CP932 half of the encoding rules, taken from the system's iconv,
-// and the look ahead into a data file beside its reader.
+// The Unicode to CP932 half of the encoding rules, taken from the system's iconv.
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
-#include <unistd.h>
 
 #include "common/encoding.h"
 #include "common/output_posix.h"
@@ -17,8 +14,9 @@ namespace {
 // The double-byte codes of the Basic Multilingual Plane, filled 256 characters at
 // a time on first use. A cell holds lead << 8 | trail, or 0 when CP932 has no code
 // for the character. iconv also maps some characters to a code that reads back as
-// another one (U+301C to the code of U+FF5E, U+00A5 to '\'); those are left out,
-// so what a file says is what the screen shows, or "〓".
+// another one (U+00A5 to '\'); those are left out, so what a file says is what the
+// screen shows, or "〓". The one exception are the characters Unicode holds twice for
+// one CP932 character, which are written either way: both forms get the code.
 class CodeTable {
 public:
     std::uint16_t lookup(char32_t c) {
@@ -51,15 +49,26 @@ private:
 
     void fill(char32_t high, Row& row) {
         row.filled = true;
+        for (const Twin& twin : twins) {
+            if (twin.c >> 8 == high) row.cells[twin.c & 0xFF] = twin.code;
+        }
         iconv_t cd = iconv_open("CP932", "UTF-8");
         if (cd == reinterpret_cast<iconv_t>(-1)) return;
         for (char32_t low = 0; low < 256; ++low) {
             const char32_t c = high << 8 | low;
-            if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF)) continue;
+            if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) || row.cells[low] != 0) continue;
             row.cells[low] = code_of(cd, c);
         }
         iconv_close(cd);
     }
+
+    struct Twin { char32_t c; std::uint16_t code; };
+    static constexpr Twin twins[] = {
+        {0x301C, 0x8160}, {0xFF5E, 0x8160}, {0x2016, 0x8161}, {0x2225, 0x8161},
+        {0x2212, 0x817C}, {0xFF0D, 0x817C}, {0x00A2, 0x8191}, {0xFFE0, 0x8191},
+        {0x00A3, 0x8192}, {0xFFE1, 0x8192}, {0x00AC, 0x81CA}, {0xFFE2, 0x81CA},
+        {0x2014, 0x815C}, {0x2015, 0x815C},
+    };
 
     std::array<Row, 256> rows_;
 };
@@ -71,38 +80,18 @@ CodeTable& code_table() {
 
 }  // namespace
 
-bool Utf8Choice::seekable() const { return examinable_ && lseek(fileno(file_), 0, SEEK_CUR) >= 0; }
-
-bool Utf8Choice::read_ahead(std::uint64_t offset, TextKindScan& scan) {
-    // pread leaves the file where its reader stands.
-    const int fd = fileno(file_);
-    std::string chunk(64 * 1024, '\0');
-    while (!scan.settled()) {
-        const ssize_t got = pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (got == 0) return true;
-        std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
-        const std::size_t mark = bytes.find('\x1a');
-        scan.feed(bytes.substr(0, mark));
-        if (mark != std::string_view::npos) return true;
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
+std::uint16_t cp932_code(char32_t c) {
+    if (c < 0x80) return static_cast<std::uint16_t>(c);
+    if (c >= 0xFF61 && c <= 0xFF9F) return static_cast<std::uint16_t>(0xA1 + (c - 0xFF61));  // half-width katakana
+    return c <= 0xFFFF ? code_table().lookup(c) : 0;
 }
 
 void append_cp932(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
+    const std::uint16_t code = cp932_code(c);
+    if (code < 0x100 && (code != 0 || c == 0)) {
+        out += static_cast<char>(code);
         return;
     }
-    if (c >= 0xFF61 && c <= 0xFF9F) {  // half-width katakana: one byte each
-        out += static_cast<char>(0xA1 + (c - 0xFF61));
-        return;
-    }
-    const std::uint16_t code = c <= 0xFFFF ? code_table().lookup(c) : 0;
     if (code == 0) {
         out += cp932_geta;
         return;

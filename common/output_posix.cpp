@@ -51,17 +51,23 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD";
 class PairTable {
 public:
     bool lookup(unsigned char lead, unsigned char trail, std::string& out) {
-        Row& row = rows_[lead];
-        if (!row.filled) fill(lead, row);
-        const Cell& cell = row.cells[trail];
+        const Cell& cell = find(lead, trail);
         if (cell.size == 0) return false;
         out.append(cell.bytes, cell.size);
         return true;
     }
 
+    bool exists(unsigned char lead, unsigned char trail) { return find(lead, trail).size != 0; }
+
 private:
     struct Cell { char bytes[3]; unsigned char size; };
     struct Row { bool filled = false; std::array<Cell, 256> cells{}; };
+
+    const Cell& find(unsigned char lead, unsigned char trail) {
+        Row& row = rows_[lead];
+        if (!row.filled) fill(lead, row);
+        return row.cells[trail];
+    }
 
     void fill(unsigned char lead, Row& row) {
         row.filled = true;
@@ -127,6 +133,10 @@ void append_utf8(char32_t c, std::string& out) {
 bool cp932_pair_to_utf8(unsigned char lead, unsigned char trail, std::string& out) {
     if (!is_lead_byte(lead) || !is_trail_byte(trail)) return false;
     return pair_table().lookup(lead, trail, out);
+}
+
+bool cp932_pair_exists(unsigned char lead, unsigned char trail) {
+    return is_lead_byte(lead) && is_trail_byte(trail) && pair_table().exists(lead, trail);
 }
 
 void Cp932ToUtf8::convert(std::string_view chunk, std::string& out) {

@@ -37,6 +37,9 @@ void append_utf8(char32_t c, std::string& out);
 // when the pair is no CP932 character.
 bool cp932_pair_to_utf8(unsigned char lead, unsigned char trail, std::string& out);
 
+// Whether (lead, trail) is a CP932 character.
+bool cp932_pair_exists(unsigned char lead, unsigned char trail);
+
 // A stream that converts everything written to it and passes it on to `target`,
 // which it neither closes nor owns. Closing it flushes the conversion.
 std::FILE* open_utf8_stream(std::FILE* target);

@@ -1,7 +1,9 @@
 // Shift-JIS (CP932) byte classes and the number rule shared by both programs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kalvio {
 
@@ -17,6 +19,16 @@ constexpr bool is_lead_byte(unsigned char c) {
 
 constexpr bool is_trail_byte(unsigned char c) {
     return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// Bytes of the character at the start of `text`: two for a lead byte followed by a
+// trail byte, else one (none for an empty text). Label keys and the -n list are
+// counted in these characters.
+constexpr std::size_t character_size(std::string_view text) {
+    if (text.empty()) return 0;
+    const bool pair = text.size() >= 2 && is_lead_byte(static_cast<unsigned char>(text[0])) &&
+                      is_trail_byte(static_cast<unsigned char>(text[1]));
+    return pair ? 2 : 1;
 }
 
 // Reads a number as the C library's atoi does on a 16-bit machine: blanks and tabs

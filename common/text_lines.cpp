@@ -71,31 +71,8 @@ bool LineReader::fill_bytes() {
     // One spare byte stays free so a final line without a line feed can be terminated.
     if (buf_.size() < end_ + chunk_size + 1) buf_.resize(end_ + chunk_size + 1);
     const std::size_t got = read_chunk(buf_.data() + end_);
-    const std::size_t before = end_;
-    if (choice_) {
-        apply_choice(got);
-    } else {
-        end_ += got;
-    }
-    return end_ > before || (decoder_ && !at_end_);
-}
-
-void LineReader::apply_choice(std::size_t got) {
-    std::size_t from = got;
-    TextDecoder* chosen = choice_->choose(std::string_view(buf_.data() + end_, got), at_end_, from);
-    if (choice_->settled()) choice_ = nullptr;
-    if (!chosen) {
-        end_ += got;
-        return;
-    }
-    // The bytes before `from` stay as they are; the rest goes through the decoder.
-    decoder_ = chosen;
-    raw_.assign(buf_.data() + end_ + from, got - from);
-    buf_.resize(end_ + from);
-    decoder_->decode(raw_, buf_);
-    if (at_end_) decoder_->finish(buf_);
-    end_ = buf_.size();
-    buf_.push_back('\0');  // the spare byte
+    end_ += got;
+    return got > 0;
 }
 
 std::size_t LineReader::read_chunk(char* into) {
@@ -130,7 +107,10 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         char* base = buf_.data();
         if (const void* nl = std::memchr(base + scanned, '\n', end_ - scanned)) {
             std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
-            if (stop - begin_ > max_line_) stop = drop_past_bound(stop);
+            if (stop - begin_ > max_line_) {
+                stop = drop_past_bound(stop);
+                line_cut_ = true;
+            }
             char* first = base + begin_;
             char* last = base + stop;
             // Drop CRs in place. In plain bytes only the one before the line feed can
@@ -157,13 +137,17 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         std::size_t kept = end_ - begin_;
         if (kept > max_line_) {
             // None of these bytes is a line feed: what lies past the bound goes now.
+            line_cut_ = true;
             kept = max_line_;
             end_ = begin_ + kept;
             plain_end_ = std::min(plain_end_, begin_);
         }
         if (!fill()) {
             if (failed_) return Status::error;
-            if (end_ == begin_) return Status::end;
+            if (end_ == begin_) {
+                pass_ended_ = true;
+                return Status::end;
+            }
             // A last line without a line feed: terminate it as if one followed.
             if (buf_.size() < end_ + 1) buf_.resize(end_ + 1);
             buf_[end_] = '\n';
@@ -173,6 +157,15 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
         }
         scanned = begin_ + kept;
     }
+}
+
+void LineReader::apply_filter(std::string_view& line) {
+    char* text = buf_.data() + (line.data() - buf_.data());
+    const std::size_t size = filter_->rewrite(text, line.size(), first_line_, line_cut_);
+    first_line_ = false;
+    line_cut_ = false;
+    text[size] = '\0';
+    line = std::string_view(text, size);
 }
 
 std::size_t LineReader::drop_past_bound(std::size_t stop) {
@@ -186,6 +179,11 @@ std::size_t LineReader::drop_past_bound(std::size_t stop) {
 }
 
 bool LineReader::rewind() {
+    // The file reads the same every time, so a pass that changed nothing tells that
+    // no pass will.
+    if (filter_ && pass_ended_ && !filter_->changed_any()) filter_ = nullptr;
+    pass_ended_ = line_cut_ = false;
+    first_line_ = true;
     begin_ = end_ = plain_end_ = 0;
     lf_block_ = 0 - lf_block_size;
     lf_bits_ = 0;

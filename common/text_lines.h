@@ -25,16 +25,17 @@ public:
     virtual void restart() = 0;                 // the file is back at its start
 };
 
-// Settles how a file is read from what its reads show, looking at each read until it
-// is settled.
-class DecoderChoice {
+// Rewrites each line in place before LineReader returns it.
+class LineFilter {
 public:
-    virtual ~DecoderChoice() = default;
-    // `fresh` is a read just made (the 1Ah end applied), `at_end` tells that it is the
-    // last. Returns nullptr to take the bytes as they are, or the decoder for the bytes
-    // from fresh[from] on and for every later read.
-    virtual TextDecoder* choose(std::string_view fresh, bool at_end, std::size_t& from) = 0;
-    virtual bool settled() const = 0;
+    virtual ~LineFilter() = default;
+    // `line` holds `size` bytes, CRs dropped; `first_line` tells that it is the file's
+    // first, `cut` that it was longer than LineReader::keep_at_most allows and ends
+    // where the bound cut it. Returns the line's new size, at most `size`.
+    virtual std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) = 0;
+    // Whether any line of the passes so far came out changed. After a whole pass that
+    // changed none, the reader reads the file again without the filter.
+    virtual bool changed_any() const = 0;
 };
 
 class LineReader {
@@ -49,6 +50,32 @@ public:
     // Inline for the usual line, whose LF lies in bytes known to need no CR dropped
     // but the one before it: the viewer calls this once per line and listed day.
     Status next(std::string_view& line) {
+        const Status status = next_unfiltered(line);
+        if (filter_ && status == Status::line) apply_filter(line);
+        return status;
+    }
+
+    // Back to the first line. False when the file can't be repositioned.
+    bool rewind();
+
+    std::FILE* file() const { return file_; }
+
+    // Lines are split from what `decoder` makes of the bytes; nullptr (the default)
+    // takes the bytes as they are. Set before the first line is read.
+    void decode_with(TextDecoder* decoder) { decoder_ = decoder; }
+
+    // Every line goes through `filter` before it is returned, until a whole pass of
+    // the file has changed no line: the file is read as it is from then on. Set
+    // before the first line is read.
+    void filter_with(LineFilter* filter) { filter_ = filter; }
+
+    // Keeps at most the first `bytes` of a line (CRs counted, as read): the rest of it
+    // is read and passed over, and the next line begins after its line feed as ever.
+    // So memory stays bounded however long a line is.
+    void keep_at_most(std::size_t bytes) { max_line_ = bytes; }
+
+private:
+    Status next_unfiltered(std::string_view& line) {
         for (;;) {
             if (lf_bits_ != 0) {
                 const std::size_t stop = lf_block_ + static_cast<std::size_t>(__builtin_ctzll(lf_bits_));
@@ -74,25 +101,7 @@ public:
         return status;
     }
 
-    // Back to the first line. False when the file can't be repositioned.
-    bool rewind();
-
-    std::FILE* file() const { return file_; }
-
-    // Lines are split from what `decoder` makes of the bytes; nullptr (the default)
-    // takes the bytes as they are. Set before the first line is read.
-    void decode_with(TextDecoder* decoder) { decoder_ = decoder; }
-
-    // The way of reading is left to `choice`, which sees the reads before any line is
-    // split from them. Set before the first line is read.
-    void choose_decoder_with(DecoderChoice* choice) { choice_ = choice; }
-
-    // Keeps at most the first `bytes` of a line (CRs counted, as read): the rest of it
-    // is read and passed over, and the next line begins after its line feed as ever.
-    // So memory stays bounded however long a line is.
-    void keep_at_most(std::size_t bytes) { max_line_ = bytes; }
-
-private:
+    void apply_filter(std::string_view& line);
     // Line feeds are found a block at a time, as bits, rather than by a call per line:
     // most lines are a few dozen bytes.
     static constexpr std::size_t lf_block_size = 64;
@@ -123,7 +132,6 @@ private:
     std::size_t drop_past_bound(std::size_t stop);
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
-    void apply_choice(std::size_t got);  // the read of `got` bytes at end_ is in buf_
 
     std::FILE* file_;
     std::string buf_;
@@ -136,7 +144,10 @@ private:
     bool failed_ = false;
     std::size_t max_line_ = static_cast<std::size_t>(-1);
     TextDecoder* decoder_ = nullptr;
-    DecoderChoice* choice_ = nullptr;
+    LineFilter* filter_ = nullptr;
+    bool first_line_ = true;  // no line has been returned since the start
+    bool pass_ended_ = false;  // the file was read to its end since the start
+    bool line_cut_ = false;    // the line being returned was cut at max_line_
     std::string raw_;  // the bytes of one read, while a decoder is set
 };
 

@@ -230,6 +230,16 @@ void explain_malformed(LineReports& says, const LineDetails& details, std::strin
     }
 }
 
+// The UTF-8 character at `p` of a valid UTF-8 line, and `p` moved past it.
+char32_t next_utf8(const unsigned char*& p) {
+    const unsigned char c = *p++;
+    if (c < 0x80) return c;
+    const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    char32_t value = c & (0x3F >> more);
+    for (int k = 0; k < more; ++k) value = (value << 6) | (*p++ & 0x3F);
+    return value;
+}
+
 }  // namespace
 
 void ScheduleCheck::add_end_mark(std::uint64_t line) {
@@ -242,7 +252,7 @@ std::vector<Report> ScheduleCheck::finish() {
     return std::move(reports_);
 }
 
-void ScheduleCheck::add_line(std::string_view raw) {
+void ScheduleCheck::add_line(std::string_view raw, std::string_view viewed) {
     ++line_;
     LineReports says(reports_, line_);
     const bool first = line_ == 1;
@@ -254,9 +264,8 @@ void ScheduleCheck::add_line(std::string_view raw) {
     check_encoding(says, merged, marked);
     if (merged.find('\0') != std::string_view::npos) says.add(Finding::nul_byte);
 
-    // The viewer's reading: a UTF-8 line converted to CP932, its text up to a NUL.
-    viewer_line_.assign(raw);
-    const LineDetails details = describe_line(viewer_line_.c_str());
+    // The viewer's reading: its text up to a NUL (a C string, as LineReader returns it).
+    const LineDetails details = describe_line(viewed.data());
     const DataLine& line = details.line;
     switch (line.kind) {
     case LineKind::blank:
@@ -294,7 +303,28 @@ void ScheduleCheck::add_line(std::string_view raw) {
     check_merge_sections(says, merged);
 }
 
-void ScheduleCheck::check_encoding(LineReports&, std::string_view, bool) {}
+void ScheduleCheck::check_encoding(LineReports& says, std::string_view merged, bool marked) {
+    if (marked) file_encoding_ = LineEncoding::utf8;
+    const LineEncoding encoding = line_encoding(merged);
+    if (encoding == LineEncoding::ascii) return;
+    if (file_encoding_ == LineEncoding::ascii) file_encoding_ = encoding;
+    if (encoding != file_encoding_) {
+        says.add(encoding == LineEncoding::cp932 ? Finding::cp932_line_in_utf8 : Finding::utf8_line_in_cp932);
+    }
+    if (encoding != LineEncoding::utf8) return;
+    // Each character that the viewer shows as "〓", once a line.
+    std::vector<char32_t> named;
+    const auto* p = reinterpret_cast<const unsigned char*>(merged.data());
+    const auto* end = p + merged.size();
+    while (p < end) {
+        const char32_t c = next_utf8(p);
+        if (c == 0 || cp932_code(c) != 0 || std::find(named.begin(), named.end(), c) != named.end()) continue;
+        named.push_back(c);
+        char code[16];
+        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+        says.add(Finding::outside_cp932, {code});
+    }
+}
 
 void ScheduleCheck::check_label(LineReports& says, const DataLine& line, std::string_view merged) {
     // "P@" opens a group for the viewer; kvmerge takes only "@" for a label.
@@ -308,7 +338,7 @@ void ScheduleCheck::check_label(LineReports& says, const DataLine& line, std::st
         }
     }
     if (line.kind != LineKind::label) return;
-    const std::string key(1, static_cast<char>(line.label_key));
+    const std::string key(line.key());
     const auto [at, fresh] = label_keys_.try_emplace(key, line_);
     if (!fresh) says.add(Finding::label_key_reused, {quote(key.c_str()), number(static_cast<long>(at->second))});
 }
@@ -336,7 +366,7 @@ void ScheduleCheck::check_merge_sections(LineReports& says, std::string_view mer
         blank_after_entry_.reset();
     }
     entry_before_ = true;
-    const auto [at, fresh] = label_entries_.try_emplace(sort_key(merged, false), line_);
+    const auto [at, fresh] = label_entries_.try_emplace(sort_key(merged, file_encoding_ == LineEncoding::utf8), line_);
     if (!fresh) says.add(Finding::duplicate_entry, {number(static_cast<long>(at->second))});
 }
 

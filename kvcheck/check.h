@@ -40,8 +40,9 @@ private:
 
 class ScheduleCheck {
 public:
-    // The next line as LineReader returns it: CRs dropped, NUL bytes kept.
-    void add_line(std::string_view raw);
+    // The next line: `raw` its bytes as LineReader splits them (CRs dropped, NUL bytes
+    // kept), `viewed` the same line as the viewer's reader returns it.
+    void add_line(std::string_view raw, std::string_view viewed);
     // The file's text ends at a 1Ah byte on line `line`, and more follows it.
     void add_end_mark(std::uint64_t line);
     // Every report so far, in line order.
@@ -54,7 +55,10 @@ private:
 
     std::uint64_t line_ = 0;
     std::vector<Report> reports_;
-    std::string viewer_line_;
+
+    // The file's encoding, as kvmerge settles it: UTF-8 when it begins with the mark,
+    // else that of its first line beyond ASCII.
+    LineEncoding file_encoding_ = LineEncoding::ascii;
 
     // Label lines by their key and by their whole bytes, with the line each was
     // first seen on.

@@ -76,19 +76,34 @@ std::uint64_t line_of_early_end(std::FILE* file) {
     return 0;
 }
 
+// The viewer's reading of each line, keeping the line's own bytes beside it for the
+// checks of encodings and of what kvmerge does.
+class ViewerLines : public LineFilter {
+public:
+    std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override {
+        raw_.assign(line, size);
+        return viewer_.rewrite(line, size, first_line, cut);
+    }
+    bool changed_any() const override { return viewer_.changed_any(); }
+    const std::string& raw() const { return raw_; }
+
+private:
+    Cp932Lines viewer_;
+    std::string raw_;
+};
+
 // Checks one open file and writes its reports.
 Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file) {
     ScheduleCheck check;
-    const bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
     const std::uint64_t early_end = line_of_early_end(file);
     if (early_end != 0) check.add_end_mark(early_end);
     LineReader lines(file);
     lines.keep_at_most(longest_line_kept);  // each line as much as the viewer keeps of it
-    Utf8Choice encoding(file, seekable);    // a UTF-8 file read as CP932, as the viewer reads it
-    lines.choose_decoder_with(&encoding);
+    ViewerLines viewer;
+    lines.filter_with(&viewer);
     std::string_view line;
     LineReader::Status status;
-    while ((status = lines.next(line)) == LineReader::Status::line) check.add_line(line);
+    while ((status = lines.next(line)) == LineReader::Status::line) check.add_line(viewer.raw(), line);
     const int read_error = errno;
 
     const std::vector<Report> reports = check.finish();

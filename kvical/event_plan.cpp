@@ -1,7 +1,10 @@
 #include "kvical/event_plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
+
+#include "viewer/day_scan.h"
 
 namespace kalvio::kvical {
 
@@ -44,96 +47,64 @@ namespace {
 
 using Frequency = Recurrence::Frequency;
 constexpr int minutes_per_day = 24 * 60;
+constexpr DayNumber search_days = 8 * 366 + 7;
 
-// Months of each star class character, as the listing's month-class flags take them.
-bool in_month_class(char month_class, int month) {
-    switch (month_class) {
-        case '*': return true;
-        case '1': return month % 2 == 1;
-        case '2': return month % 2 == 0;
-        case '4': return month % 3 == 1;
-        case '5': return month % 3 == 2;
-        case '6': return month % 3 == 0;
-        default: return false;
-    }
+DayScan scan_of(DayNumber day) {
+    const CivilDate d = civil_date(day);
+    return make_day_scan(1, true, true, d.month, d.day, weekday_of(day));
 }
 
-// Whether the listing shows the entry on `day` (programmes: lists it under that day).
-bool listed_on(const EntryForm& form, DayNumber day) {
-    using Kind = EntryForm::Kind;
-    const CivilDate date = civil_date(day);
-    switch (form.kind) {
-        case Kind::weekly_programme:
-            return weekday_of(day) == form.weekday;
-        case Kind::star_weekday: {
-            if (weekday_of(day) != form.weekday) return false;
-            const int week = (date.day - 1) / 7;  // 4 for the 29th to 31st
-            return form.week_field == 0 || (form.week_field == 1 && (week == 0 || week == 2)) ||
-                   (form.week_field == 2 && (week == 1 || week == 3));
+// The first day from `from` of every rule number, sixteen days to a read of the
+// viewer's table, which holds a bit for each.
+std::vector<DayNumber> first_days_of_rules(DayNumber from) {
+    constexpr DayNumber never = -1;
+    std::vector<DayNumber> first(day_rule::count, never);
+    DayRules rules;
+    DataLine probe;
+    for (DayNumber block = from; block < from + search_days; block += 16) {
+        rules.clear();
+        for (int i = 0; i < 16; ++i) rules.add(scan_of(block + i), static_cast<DayBits>(1u << i));
+        for (int rule = 0; rule < day_rule::count; ++rule) {
+            if (first[static_cast<std::size_t>(rule)] != never) continue;
+            probe.rule = static_cast<std::uint16_t>(rule);
+            if (const DayBits bits = rules.days(probe)) {
+                first[static_cast<std::size_t>(rule)] = block + std::countr_zero(bits);
+            }
         }
-        case Kind::star_month_day:
-            return date.day == form.month_day && in_month_class(form.month_class, date.month);
-        case Kind::dated:
-        case Kind::dated_programme:
-            return date.month == form.month && date.day == form.month_day;
-        case Kind::never:
-            return false;
     }
-    return false;
+    return first;
 }
 
-// The first day on or after `from` on which the entry is listed. Every form that
-// applies at all does so within eight years (29 February across a century).
-std::optional<DayNumber> first_listed_day(const EntryForm& form, DayNumber from) {
-    if (form.kind == EntryForm::Kind::dated || form.kind == EntryForm::Kind::dated_programme) {
-        const int year = civil_date(from).year;
-        for (int y = year; y <= year + 8; ++y) {
-            if (form.month_day > days_in_month(y, form.month)) continue;
-            const DayNumber day = day_number(y, form.month, form.month_day);
-            if (day >= from) return day;
-        }
-        return std::nullopt;
-    }
-    for (DayNumber day = from; day < from + 8 * 366; ++day) {
-        if (listed_on(form, day)) return day;
-    }
-    return std::nullopt;
-}
-
-Recurrence rule_of_listing(const EntryForm& form) {
-    using Kind = EntryForm::Kind;
+Recurrence rule_of_listing(const DataLine& line) {
     Recurrence r;
-    switch (form.kind) {
-        case Kind::weekly_programme:
+    switch (line.kind) {
+        case LineKind::weekday_programme:
             r.frequency = Frequency::weekly;
-            r.by_day = {{0, form.weekday}};
+            r.by_day = {{0, line.weekday}};
             break;
-        case Kind::star_weekday:
-            if (form.week_field == 0) {
+        case LineKind::weekly_entry:
+            if (line.week == 0) {
                 r.frequency = Frequency::weekly;
-                r.by_day = {{0, form.weekday}};
+                r.by_day = {{0, line.weekday}};
             } else {
                 // The n-th such weekday of a month is the one among days 7n-6 to 7n.
                 r.frequency = Frequency::monthly;
-                const int first = form.week_field;
-                r.by_day = {{first, form.weekday}, {first + 2, form.weekday}};
+                r.by_day = {{line.week, line.weekday}, {line.week + 2, line.weekday}};
             }
             break;
-        case Kind::star_month_day:
-            r.by_month_day = {form.month_day};
-            if (form.month_class == '*') {
+        case LineKind::monthly_entry:
+            r.by_month_day = {line.day};
+            if (line.months == StarMonths::every) {
                 r.frequency = Frequency::monthly;
             } else {
                 r.frequency = Frequency::yearly;
                 for (int m = 1; m <= 12; ++m) {
-                    if (in_month_class(form.month_class, m)) r.by_month.push_back(m);
+                    if (months_take(line.months, m)) r.by_month.push_back(m);
                 }
             }
             break;
-        case Kind::dated:
-        case Kind::dated_programme:
-        case Kind::never:
-            r.frequency = Frequency::yearly;  // DTSTART carries the date
+        default:
+            r.frequency = Frequency::yearly;  // dated: DTSTART carries the date
             break;
     }
     return r;
@@ -144,14 +115,14 @@ Recurrence rule_of_listing(const EntryForm& form) {
 // the two, the calendar date moves with leap years but the day of the year does not.
 // Candidates are taken from the first start and checked over a whole 400-year cycle
 // of the calendar, which repeats after it.
-std::optional<Recurrence> yearly_rule_after_shift(const EntryForm& form, int shift, DayNumber first_start) {
+std::optional<Recurrence> yearly_rule_after_shift(const DataLine& line, int shift, DayNumber first_start) {
     constexpr int cycle_start = 2000, cycle_end = 2400;
     const DayNumber window_start = day_number(cycle_start + 1, 1, 1);
     const DayNumber window_end = day_number(cycle_end - 1, 1, 1);
     std::vector<DayNumber> starts;
     for (int y = cycle_start; y < cycle_end; ++y) {
-        if (form.month_day > days_in_month(y, form.month)) continue;
-        const DayNumber start = day_number(y, form.month, form.month_day) + shift;
+        if (line.day > days_in_month(y, line.month)) continue;
+        const DayNumber start = day_number(y, line.month, line.day) + shift;
         if (start >= window_start && start < window_end) starts.push_back(start);
     }
 
@@ -207,21 +178,37 @@ long floor_div(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b 
 
 }  // namespace
 
-std::optional<EventPlan> plan_event(const EntryForm& form, DayNumber today) {
-    using Kind = EntryForm::Kind;
-    if (form.kind == Kind::never) return std::nullopt;
-    EventPlan plan;
-    plan.rule = rule_of_listing(form);
-    const bool programme = form.kind == Kind::weekly_programme || form.kind == Kind::dated_programme;
-    if (programme) {
-        plan.summary = form.programme.title;
-        plan.description = form.programme.note;
-    } else {
-        plan.summary = form.text;
+std::optional<DayNumber> ListedDays::first_on_or_after(const DataLine& line, DayNumber from) {
+    auto found = first_days_.find(from);
+    if (found == first_days_.end()) found = first_days_.emplace(from, first_days_of_rules(from)).first;
+    const DayNumber day = found->second[line.rule];
+    if (day < 0) return std::nullopt;
+    return day;
+}
+
+std::optional<EventPlan> plan_event(const LineDetails& details, DayNumber today, ListedDays& days) {
+    const DataLine& line = details.line;
+    const bool programme = line.kind == LineKind::weekday_programme || line.kind == LineKind::dated_programme;
+    if (!programme && line.kind != LineKind::weekly_entry && line.kind != LineKind::monthly_entry &&
+        line.kind != LineKind::dated_entry) {
+        return std::nullopt;
     }
+    EventPlan plan;
+    plan.rule = rule_of_listing(line);
+    const ProgrammeFields& p = details.programme;
+    if (programme) {
+        plan.summary = p.title;
+        plan.description = p.note;
+    } else {
+        plan.summary = details.entry.shown;
+    }
+    // The programme's time is unknown when all four numbers add up to 0, its end when
+    // the end's two do, as the listing reads them.
+    const bool time_unknown = p.start_hour + p.start_minute + p.end_hour + p.end_minute == 0;
+    const bool end_unknown = p.end_hour + p.end_minute == 0;
     // A programme of unknown time is a whole-day event on its listed day.
-    if (!programme || form.programme.time_unknown()) {
-        const auto day = first_listed_day(form, today);
+    if (!programme || time_unknown) {
+        const auto day = days.first_on_or_after(line, today);
         if (!day) return std::nullopt;
         plan.start_day = *day;
         return plan;
@@ -229,26 +216,25 @@ std::optional<EventPlan> plan_event(const EntryForm& form, DayNumber today) {
 
     // Hours past 23 (or below 0) move the start to a later (or earlier) day than the
     // one the programme is listed under.
-    const ProgrammeFields& p = form.programme;
-    const int start = p.start_minutes();
+    const int start = p.start_hour * 60 + p.start_minute;
     const int shift = static_cast<int>(floor_div(start, minutes_per_day));
-    const auto listed = first_listed_day(form, today - shift);
+    const auto listed = days.first_on_or_after(line, today - shift);
     if (!listed) return std::nullopt;
     plan.timed = true;
     plan.start_day = *listed + shift;
     plan.start_minute = start - shift * minutes_per_day;
     if (shift != 0) {
-        if (form.kind == Kind::weekly_programme) {
+        if (line.kind == LineKind::weekday_programme) {
             plan.rule.by_day = {{0, weekday_of(plan.start_day)}};
         } else {
-            auto rule = yearly_rule_after_shift(form, shift, plan.start_day);
+            auto rule = yearly_rule_after_shift(line, shift, plan.start_day);
             if (!rule) return std::nullopt;
             plan.rule = *rule;
         }
     }
-    if (!p.end_unknown()) {
+    if (!end_unknown) {
         // An end before the start is on the next day; one still before it has none.
-        int end = p.end_minutes();
+        int end = p.end_hour * 60 + p.end_minute;
         if (end < start) end += minutes_per_day;
         if (end >= start) plan.length_minutes = end - start;
     }

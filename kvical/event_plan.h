@@ -3,11 +3,12 @@
 // schedule's times are local wall-clock times), counted in plain calendar arithmetic.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "kvical/entry_forms.h"
+#include "viewer/reader.h"
 
 namespace kalvio::kvical {
 
@@ -48,8 +49,22 @@ struct EventPlan {
     std::string_view description;  // CP932; a programme's note
 };
 
-// The plan of an entry read as `form`, its first occurrence the first one the listing
-// shows on or after `today`; none for an entry that never applies.
-std::optional<EventPlan> plan_event(const EntryForm& form, DayNumber today);
+// The days on which the viewer lists a line, asked of the viewer's own table of day
+// rules (DayRules), so that an event starts on a day the listing shows it.
+class ListedDays {
+public:
+    // The first day on or after `from` on which the viewer lists `line`; none for a
+    // line it never lists (every one that it lists at all comes within eight years:
+    // 29 February across a century).
+    std::optional<DayNumber> first_on_or_after(const DataLine& line, DayNumber from);
+
+private:
+    // For each `from` asked: the first day of each rule.
+    std::map<DayNumber, std::vector<DayNumber>> first_days_;
+};
+
+// The plan of the entry or programme `line`, its first occurrence the first one the
+// listing shows on or after `today`; none for a line that is no entry or never applies.
+std::optional<EventPlan> plan_event(const LineDetails& line, DayNumber today, ListedDays& days);
 
 }  // namespace kalvio::kvical

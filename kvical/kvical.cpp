@@ -16,11 +16,11 @@
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "kvical/calendar.h"
-#include "kvical/entry_forms.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
 #include "viewer/options.h"
+#include "viewer/reader.h"
 #include "viewer/texts.h"
 
 namespace kalvio::kvical {
@@ -123,17 +123,18 @@ struct LabelGroup {
     bool hidden = false;
 };
 
-void open_group(const KvicalRun& run, LabelGroup& group, const char* at) {
-    const unsigned char key = static_cast<unsigned char>(at[1]);
-    group.label = at + 1;
+// As the viewer opens a group: a key below 20h (or none) gives a group without heading
+// that -n can't hide.
+void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
+    group.label.assign(line.key().data());  // the key and the name
     group.category.clear();
     group.hidden = false;
-    if (key < 0x20) return;  // no heading, never hidden
-    if (run.options.hidden_labels.find(static_cast<char>(key)) != std::string::npos) {
+    if (line.kind == LineKind::label_end) return;
+    if (hides_label(run.options.hidden_labels, line.key())) {
         group.hidden = true;
         return;
     }
-    group.category = calendar_text(at + 2);
+    group.category = calendar_text(line.text);
 }
 
 enum class WriteOutcome { ok, write_failed, no_memory };
@@ -172,18 +173,18 @@ DayNumber today_of(std::time_t clock) {
 
 int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
-    bool from_pipe = false;
+    bool copied = false;
     std::FILE* file = open_for_reading(path);
-    if (file) file = rewindable_input(file, from_pipe);
+    if (file) file = rewindable_input(file, copied);
     if (!file) {
         say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
-    // Read exactly as the viewer reads its data file: a UTF-8 file comes as CP932.
+    // Read exactly as the viewer reads its data file: a UTF-8 line comes as CP932.
     LineReader lines(file);
-    Utf8Choice encoding(file, !from_pipe);
-    lines.choose_decoder_with(&encoding);
+    Cp932Lines encoding;
+    lines.filter_with(&encoding);
 
     CalendarOutput output(run.out);
     std::string head, tail, event;
@@ -194,33 +195,29 @@ int write_calendar(KvicalRun& run) {
     output.write(head);
 
     const DayNumber today = today_of(run.clock);
+    ListedDays listed_days;
     EventUids uids;
     LabelGroup group;
     std::string_view line;
     LineReader::Status status;
     bool no_memory = false;
     while ((status = lines.next(line)) == LineReader::Status::line) {
-        // The line's kind by its first character, as the viewer's scan decides it.
-        const char* p = line.data();
-        const char first = *p;
-        if (first == '\0' || first == '#' || first == 'X' || first == 'x') continue;
-        if (first == 'P' || first == 'p') ++p;
-        if (*p == '@') {
-            open_group(run, group, p);
+        // Read by the viewer's own classifier, so the two never disagree on a line.
+        const LineDetails details = describe_line(line.data());
+        const LineKind kind = details.line.kind;
+        if (kind == LineKind::label || kind == LineKind::label_end) {
+            open_group(run, group, details.line);
             continue;
         }
         if (group.hidden) continue;
-        const bool highlighted = *p == '!';
-        if (highlighted) ++p;
-        const EntryForm form = read_entry_form(p);
-        const auto plan = plan_event(form, today);
+        const auto plan = plan_event(details, today, listed_days);
         if (!plan) continue;
         EventTexts texts;
         texts.uid = uids.next(group.label, line);
         texts.summary = calendar_text(plan->summary);
         texts.description = calendar_text(plan->description);
         texts.category = group.category;
-        texts.highlighted = highlighted;
+        texts.highlighted = details.line.highlight;
         if (!event_text(*plan, texts, run.clock, event)) {
             no_memory = true;
             break;

@@ -363,12 +363,22 @@ InputCheck check_inputs_are_text(MergeRun& run) {
     return result;
 }
 
-// The data and addition files must share one encoding; false (message printed,
-// run.failure set when a file could not be read) when they don't.
+// Each file keeps to one encoding and the data and addition files share it; false
+// (message printed, run.failure set when a file could not be read) when they don't.
 bool check_encodings(MergeRun& run) {
-    const EncodingCheck check = settle_encoding(run);
+    EncodingMix mix;
+    const EncodingCheck check = settle_encoding(run, mix);
     if (check == EncodingCheck::agreed) return true;
     if (check == EncodingCheck::failed) return false;
+    if (check == EncodingCheck::mixed) {
+        complain(run, t::mixed_file);
+        complain(run, mix.slot == 0 ? run.options.data_path : run.options.addition_path);
+        complain(run, t::mixed_line_before);
+        complain(run, std::to_string(mix.line));
+        complain(run, t::mixed_line_after);
+        complain(run, "\n");
+        return false;
+    }
     const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
     complain(run, t::mixed_encodings);
     complain(run, t::utf8_file_label);

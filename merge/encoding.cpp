@@ -1,32 +1,57 @@
 #include "merge/encoding.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "common/encoding.h"
+#include "common/text_lines.h"
 
 namespace kalvio {
 
 namespace {
 
-// The kind of the file in `slot`; a file that can't be examined without reading
-// it away (a pipe) has no say here, and fails later when it is read again.
-bool examine(MergeRun& run, int slot, TextKind& kind, bool& marked) {
-    kind = TextKind::ascii;
-    marked = false;
+struct FileKind {
+    LineEncoding kind = LineEncoding::ascii;
+    bool marked = false;
+    std::uint64_t mixed_line = 0;  // 0: the file keeps to one kind
+};
+
+// The kind of the file in `slot`, read from its start to its end and set back there;
+// a file that can't be examined without reading it away (a pipe) has no say here,
+// and fails later when it is read again.
+bool examine(MergeRun& run, int slot, FileKind& file) {
+    file = FileKind{};
     TextSlot& s = run.file_slots[slot];
     if (s.empty_input) return true;
-    TextKindScan scan;
-    switch (scan_file(s.file, scan)) {
-    case ScanOutcome::read_error: set_failure(run, Failure::read, errno); return false;
-    case ScanOutcome::not_seekable: return true;
-    case ScanOutcome::done: break;
+    if (std::fseek(s.file, 0, SEEK_SET) != 0) return true;
+    LineReader lines(s.file);
+    std::string_view line;
+    LineReader::Status status;
+    for (std::uint64_t number = 1; (status = lines.next(line)) == LineReader::Status::line; ++number) {
+        if (number == 1 && line.starts_with(utf8_mark)) {
+            file.marked = true;
+            file.kind = LineEncoding::utf8;
+            line.remove_prefix(utf8_mark.size());
+        }
+        const LineEncoding kind = line_encoding(line);
+        if (kind == LineEncoding::ascii) continue;
+        if (file.kind == LineEncoding::ascii) {
+            file.kind = kind;
+        } else if (kind != file.kind) {
+            file.mixed_line = number;
+            break;
+        }
     }
-    kind = scan.result();
-    marked = scan.marked();
-    if (marked) {
+    std::clearerr(s.file);
+    if (status == LineReader::Status::error || std::fseek(s.file, 0, SEEK_SET) != 0) {
+        set_failure(run, Failure::read, errno);
+        return false;
+    }
+    if (file.marked) {
         // The mark is no part of the first line: "@" there still opens a label.
-        s.decoder = std::make_unique<Utf8Input>(Utf8Input::Mode::keep);
+        s.decoder = std::make_unique<Utf8Input>();
         s.reader->decode_with(s.decoder.get());
     }
     return true;
@@ -34,16 +59,20 @@ bool examine(MergeRun& run, int slot, TextKind& kind, bool& marked) {
 
 }  // namespace
 
-EncodingCheck settle_encoding(MergeRun& run) {
-    TextKind data, addition;
-    bool data_marked, addition_marked;
-    if (!examine(run, 0, data, data_marked) || !examine(run, 1, addition, addition_marked)) {
-        return EncodingCheck::failed;
+EncodingCheck settle_encoding(MergeRun& run, EncodingMix& mix) {
+    FileKind files[2];
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!examine(run, slot, files[slot])) return EncodingCheck::failed;
+        if (files[slot].mixed_line != 0) {
+            mix = {slot, files[slot].mixed_line};
+            return EncodingCheck::mixed;
+        }
     }
-    if (data == TextKind::utf8 && addition == TextKind::cp932) return EncodingCheck::data_is_utf8;
-    if (data == TextKind::cp932 && addition == TextKind::utf8) return EncodingCheck::addition_is_utf8;
-    run.utf8 = data == TextKind::utf8 || addition == TextKind::utf8;
-    run.data_marked = data_marked;
+    const LineEncoding data = files[0].kind, addition = files[1].kind;
+    if (data == LineEncoding::utf8 && addition == LineEncoding::cp932) return EncodingCheck::data_is_utf8;
+    if (data == LineEncoding::cp932 && addition == LineEncoding::utf8) return EncodingCheck::addition_is_utf8;
+    run.utf8 = data == LineEncoding::utf8 || addition == LineEncoding::utf8;
+    run.data_marked = files[0].marked;
     return EncodingCheck::agreed;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "common/encoding.h"
+#include "common/sjis.h"
 #include "common/weekday_names.h"
 #include "merge/texts.h"
 
@@ -18,9 +19,11 @@ namespace {
 
 bool is_label_line(std::string_view line) { return !line.empty() && line[0] == '@'; }
 
-// The label's name: its line from the third byte on.
+// The label's name: its CP932 line after the "@" and the label character, which is
+// two bytes for a double-byte character.
 std::string_view label_name(std::string_view label_line) {
-    return label_line.size() > 2 ? label_line.substr(2) : std::string_view();
+    const std::string_view after_at = label_line.substr(1);
+    return after_at.substr(character_size(after_at));
 }
 
 // Text from the files as message text: CP932 on its way to the screen, whatever the
@@ -30,7 +33,7 @@ std::string message_text(const MergeRun& run, std::string_view text) {
 }
 
 void say_label_name(MergeRun& run, std::string_view label_line) {
-    say(run, message_text(run, label_name(label_line)));
+    say(run, label_name(message_text(run, label_line)));
     say(run, "\n");
 }
 

@@ -66,6 +66,11 @@ inline constexpr std::string_view mixed_encodings = "文字コードの違うフ
 inline constexpr std::string_view utf8_file_label = "     UTF-8 : ";
 inline constexpr std::string_view cp932_file_label = " シフトJIS : ";
 
+// "文字コードが混在しています:%s（%d 行目）\n": the file, then the number of the line.
+inline constexpr std::string_view mixed_file = "文字コードが混在しています:";
+inline constexpr std::string_view mixed_line_before = "（";
+inline constexpr std::string_view mixed_line_after = " 行目）";
+
 // "1つのラベルのデータ数が%dを越えています\n" with the largest count a label may hold.
 inline constexpr std::string_view entry_limit_before = "1つのラベルのデータ数が";
 inline constexpr std::string_view entry_limit_after = "を越えています\n";

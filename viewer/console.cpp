@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "viewer/columns.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
@@ -12,7 +13,10 @@ namespace {
 // Colour digit of each class 1-3; every other non-zero class takes black.
 constexpr char class_color_digits[4] = {'0', '6', '3', '7'};
 
+// Blanks written over the prompt once a key has come, between two carriage returns.
+constexpr std::size_t prompt_erase_width = 18;
 constexpr std::string_view prompt_erase = "\r                  \r";
+static_assert(prompt_erase.size() == prompt_erase_width + 2);
 
 }  // namespace
 
@@ -85,7 +89,7 @@ void more_prompt(ViewerRun& run) {
 
 void print_separator(ViewerRun& run) {
     run.line_buf = run.colors.frame;
-    run.line_buf.append(79, '=');
+    run.line_buf.append(line_width, '=');
     run.line_buf += run.colors.reset;
     print_line(run);
 }

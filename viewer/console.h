@@ -76,7 +76,7 @@ void print_line(ViewerRun& run);
 // writes the abort message to run.out and throws StopListing.
 void more_prompt(ViewerRun& run);
 
-// The 79-column separator line, through print_line.
+// The separator line, line_width columns of "=", through print_line.
 void print_separator(ViewerRun& run);
 
 // A label group starts for the pager (before a label heading, before the separator).

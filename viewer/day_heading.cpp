@@ -55,7 +55,7 @@ void print_heading(ViewerRun& run, int day_number) {
     append_number(line, c.mday, "%2ld");
     line += "日  ";
 
-    if (c.wday == 0 || c.day_kind == 2) {
+    if (c.wday == 0 || c.day_kind == holiday) {
         line += run.colors.holiday;
     } else if (c.wday == 6) {
         line += run.colors.saturday;
@@ -73,9 +73,9 @@ void print_heading(ViewerRun& run, int day_number) {
     }
     print_line(run);
 
-    if (c.day_kind != 0) {
+    if (c.day_kind != ordinary_day) {
         line = entry_indent;
-        line += c.day_kind == 2 ? run.colors.holiday : run.colors.reset;
+        line += c.day_kind == holiday ? run.colors.holiday : run.colors.reset;
         line += run.scratch_buf;
         print_line(run);
     }

@@ -16,6 +16,7 @@
 #include "viewer/day_scan.h"
 #include "viewer/holidays.h"
 #include "viewer/local_time_posix.h"
+#include "viewer/options.h"
 #include "viewer/programs.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -55,18 +56,18 @@ void show_dated_entry(ViewerRun& run, const DayScan& day, const DataLine& line) 
 }
 
 // A label line: a key below 20h (or none) gives a group without heading that -n can't
-// hide.
+// hide. A double-byte key is one character, and -n names characters.
 void open_label_group(ViewerRun& run, const DataLine& line) {
     LineScan& scan = run.scan;
     scan.label_name.assign(line.text);
     scan.label_hidden = false;
     if (line.kind == LineKind::label_end) {
-        scan.label_state = 0;
-    } else if (run.options.hidden_labels.find(static_cast<char>(line.label_key)) != std::string::npos) {
-        scan.label_state = 0;
+        scan.label_state = LabelState::no_heading;
+    } else if (hides_label(run.options.hidden_labels, line.key())) {
+        scan.label_state = LabelState::no_heading;
         scan.label_hidden = true;
     } else {
-        scan.label_state = 1;
+        scan.label_state = LabelState::heading_pending;
     }
 }
 
@@ -113,7 +114,8 @@ DayStep day_step(const ViewerOptions& o, int step) {
     if (step < 3) {
         const std::uint8_t mode = o.show_modes[step];
         const bool all_hidden = o.show_modes[0] == 0 && o.show_modes[1] == 0 && o.show_modes[2] == 0;
-        DayStep s{Action::none, step - 1, step, (mode & 1) != 0, (mode & 2) != 0};
+        DayStep s{Action::none, step - 1, step, (mode & show_entries_bit) != 0,
+                  (mode & show_programs_bit) != 0};
         if (mode != 0 || (step == 1 && all_hidden)) {
             s.action = Action::list;  // with all three hidden, today's heading stands alone
         } else if (!(step == 2 && o.extra_days >= 1)) {
@@ -135,7 +137,6 @@ void refresh_day_fields(ViewerRun& run) {
     c.wday = static_cast<std::int16_t>(c.tm.tm_wday);
 }
 
-
 std::optional<std::time_t> day_from_today(std::time_t now, int days) {
     if (days == 0) return now;  // today keeps the very moment, even in a repeated hour
     std::tm tm{};
@@ -146,9 +147,11 @@ std::optional<std::time_t> day_from_today(std::time_t now, int days) {
 
 void print_label_heading(ViewerRun& run) {
     LineScan& scan = run.scan;
-    if (run.options.no_labels || scan.label_state != 1 || scan.label_hidden) return;
+    if (run.options.no_labels || scan.label_state != LabelState::heading_pending || scan.label_hidden) {
+        return;
+    }
     start_pager_group(run);
-    scan.label_state = 2;
+    scan.label_state = LabelState::heading_printed;
     run.line_buf = run.colors.label;
     run.line_buf += scan.label_name;
     run.line_buf += run.colors.reset;
@@ -227,7 +230,7 @@ void list_day_from(ViewerRun& run, int day_number, bool show_entries, bool show_
 
     const DayCursor& c = run.cursor;
     const DayScan day = make_day_scan(day_number, show_entries, show_programs, c.month, c.mday, c.wday);
-    run.scan.label_state = 0;
+    run.scan.label_state = LabelState::no_heading;
     run.scan.label_hidden = false;
     if (const DayBits bit = batch ? batch->bit_of(step) : 0) {
         batch->replay(bit, [&run, &day](const char* line) { scan_line(run, day, classify_line(line)); });

@@ -10,8 +10,6 @@
 namespace kalvio {
 namespace {
 
-enum DayKind : std::uint8_t { ordinary_day = 0, named_day = 1, holiday = 2 };
-
 struct DayRule {
     std::int16_t month, mday;
     const char* name;

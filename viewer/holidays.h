@@ -8,7 +8,7 @@ namespace kalvio {
 
 struct ViewerRun;
 
-// Marks the day a holiday (DayCursor.day_kind 2) and puts its name in scratch_buf.
+// Marks the day a holiday (DayCursor.day_kind) and puts its name in scratch_buf.
 void set_holiday(ViewerRun& run, std::string_view name);
 
 // Refreshes the day fields of run.cursor, then sets DayCursor.day_kind and, for a

@@ -9,6 +9,7 @@
 #include "common/encoding.h"
 #include "common/input_posix.h"
 #include "common/sjis.h"
+#include "viewer/columns.h"
 #include "viewer/local_time_posix.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -38,7 +39,8 @@ bool take_modes(ViewerRun& run, const char* rest) {
     // A bare -t changes nothing and is not taken, but leaves earlier arguments taken.
     if (*rest == '\0') return false;
     for (int day = 0; day < 3 && rest[day] != '\0'; ++day) {
-        run.options.show_modes[day] = static_cast<std::uint8_t>((rest[day] - '0') & 3);
+        const unsigned digit = static_cast<unsigned>(rest[day] - '0');
+        run.options.show_modes[day] = static_cast<std::uint8_t>(digit & (show_entries_bit | show_programs_bit));
     }
     return true;
 }
@@ -140,7 +142,10 @@ constexpr const char* user_env_names[4] = {"KVUSER", "USER", "AUTHOR", "XGE.USER
 constexpr const char* calendar_env_name = "KVCALENDAR";
 constexpr std::size_t status_word_limit = 10;
 constexpr std::size_t owner_part_size = 4;  // the banner's first two double-byte characters
-constexpr std::size_t title_width = 73;
+constexpr std::string_view title_lead = "==== ";
+// The "=" after the title and its blank fill the title line to line_width columns.
+constexpr std::size_t title_fill_width = line_width - title_lead.size() - 1;
+static_assert(title_fill_width == 73);
 
 // Bytes of the character that begins with `c`: a byte that is no character by
 // itself is taken as the first of two.
@@ -219,12 +224,12 @@ void take_environment(ViewerRun& run, const EnvLookup& env) {
 void print_title_line(ViewerRun& run) {
     const std::size_t n = run.title_text.size();
     run.line_buf = run.colors.frame;
-    run.line_buf += "==== ";
+    run.line_buf += title_lead;
     run.line_buf += run.colors.text[0];
     run.line_buf += run.title_text;
     run.line_buf += run.colors.frame;
     run.line_buf += ' ';
-    if (n < title_width) run.line_buf.append(title_width - n, '=');
+    if (n < title_fill_width) run.line_buf.append(title_fill_width - n, '=');
     run.line_buf += run.colors.reset;
     print_line(run);
 }

@@ -15,7 +15,7 @@ namespace kalvio {
 namespace {
 
 // Columns of the pieces that are padded; the status word or its blanks take 10.
-constexpr std::size_t title_width = 49;
+constexpr std::size_t programme_title_width = 49;
 constexpr std::size_t note_width = 12;
 constexpr std::size_t status_width = 10;
 
@@ -58,7 +58,7 @@ int show_program_entry(ViewerRun& run, int day_number) {
     line += run.scratch_buf;
     line += ' ';
     line += f.title;
-    pad_to(line, f.title.size(), title_width);
+    pad_to(line, f.title.size(), programme_title_width);
     line += colors.program_note[hl];
     line += f.note;
     if (f.end_hour + f.end_minute == 0) {
@@ -84,13 +84,13 @@ int show_program_entry(ViewerRun& run, int day_number) {
         if (program_end < now) {
             if (run.options.hide_past_programs) return 0;
             line += colors.ended[hl];
-            line += run.status_words[1];
+            line += run.status_words[ended_slot];
         } else if (program_start <= now) {
             line += colors.on_air[quad];
-            line += run.status_words[0];
+            line += run.status_words[on_air_slot];
         } else if (program_start - now <= run.options.soon_seconds) {
             line += colors.soon[quad];
-            line += run.status_words[2];
+            line += run.status_words[soon_slot];
         } else {
             line.append(status_width, ' ');
         }

@@ -66,6 +66,7 @@ LineDetails describe_line(const char* text) {
             }
             break;
         case LineKind::dated_entry:
+            // As on a day with programmes: a text with a ":" that splits as one.
             if (std::strchr(line.text, ':')) {
                 if (split_programme(line.text, details.programme) == DropReason::none) {
                     line.kind = LineKind::dated_programme;

@@ -10,7 +10,9 @@
 //             | ("X" | "x") any                       crossed out
 //             | ["P" | "p"] rest                      the letter is dropped, nothing more
 //   rest      = "@" [key] name                        label line; a key below 20h (or
-//                                                     none) ends the group: no heading
+//                                                     none) ends the group: no heading;
+//                                                     a key is one character, a lead and
+//                                                     a trail byte for a double-byte one
 //             | ["!"] body                            entry line; "!" highlights it
 //   body      = weekday "," programme                 weekday programme
 //             | "*" weekday "/" week "," text         weekly entry
@@ -109,6 +111,9 @@ struct DataLine {
     bool prefixed = false;        // a "P" or "p" was dropped
     bool highlight = false;       // entry lines: "!" before the body
     unsigned char label_key = 0;  // label lines: the byte after "@" (0: none)
+    // Label lines: the key's bytes, which end where `text` begins: 2 for a double-byte
+    // character, else 1 (0: none).
+    std::uint8_t label_key_size = 0;
     std::int8_t weekday = -1;     // weekday programme, weekly entry: 0 Sunday to 6 Saturday
     StarMonths months = StarMonths::every;  // monthly entry
     std::int8_t week = 0;         // weekly entry: 0, 1 or 2
@@ -120,6 +125,9 @@ struct DataLine {
     // Label lines: the name. Weekday programmes: the programme after the weekday's ",".
     // Star and dated entries: the entry text after the day field's ",".
     const char* text = nullptr;
+
+    // Label lines: the key, one character, as -n names it.
+    std::string_view key() const { return std::string_view(text - label_key_size, label_key_size); }
 };
 
 // Classifies one line, a C string without its line end. Reads no further into the
@@ -391,8 +399,10 @@ inline constexpr BodyStarts begins_body = make_body_starts();
         const unsigned char key = static_cast<unsigned char>(p[1]);
         line.kind = key < 0x20 ? LineKind::label_end : LineKind::label;
         line.label_key = key;
+        // p[1] is no NUL when the key is a lead byte, so p[2] is still in the line.
+        line.label_key_size = key != 0 ? static_cast<std::uint8_t>(character_size(std::string_view(p + 1, 2))) : 0;
         line.rule = day_rule::label;
-        line.text = key != 0 ? p + 2 : p + 1;
+        line.text = p + 1 + line.label_key_size;
         return line;
     }
     if (*p == '!') {

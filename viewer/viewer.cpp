@@ -57,17 +57,17 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
     print_title_line(run);
 
     // Every day reads the file from its top, so a pipe is first copied to where it can be.
-    bool from_pipe = false;
+    bool copied = false;
     run.data_file = open_for_reading(run.options.data_path);
-    if (run.data_file) run.data_file = rewindable_input(run.data_file, from_pipe, largest_pipe_kept);
+    if (run.data_file) run.data_file = rewindable_input(run.data_file, copied, largest_pipe_kept);
     if (!run.data_file) {
         report_open_failure(run, errno);
         return 1;
     }
     LineReader lines(run.data_file);
     lines.keep_at_most(longest_line_kept);
-    Utf8Choice encoding(run.data_file, !from_pipe);  // a UTF-8 file is read as CP932
-    lines.choose_decoder_with(&encoding);
+    Cp932Lines encoding;  // UTF-8 lines are read as CP932
+    lines.filter_with(&encoding);
     run.data_lines = &lines;
     run_day_loop(run);
     return 0;

@@ -13,6 +13,9 @@
 
 namespace kalvio {
 
+// The two bits of a day's mode in ViewerOptions.show_modes, as a -t digit gives them.
+inline constexpr std::uint8_t show_entries_bit = 1, show_programs_bit = 2;
+
 struct ViewerOptions {
     std::string data_path;                    // the schedule data file
     std::uint8_t show_modes[3] = {1, 3, 3};   // yesterday, today, tomorrow: bit 0 entries, bit 1 programmes
@@ -31,18 +34,28 @@ struct ViewerOptions {
     bool utf8_locale = false;                 // environment values and -n are UTF-8 text
 };
 
+// What the calendar makes of a day; the numbers are the codes the documents give.
+enum DayKind : std::uint8_t { ordinary_day = 0, named_day = 1, holiday = 2 };
+
 struct DayCursor {
     std::time_t now = 0;   // the moment of the run; fixed after the options
     std::time_t time = 0;  // the day being listed or stepped over
     std::tm tm{};          // localtime of `time`
     std::int16_t month = 0, mday = 0, wday = 0;
-    std::uint8_t day_kind = 0;  // 0 ordinary, 1 named day, 2 holiday
+    DayKind day_kind = ordinary_day;
+};
+
+// Where the current label group stands with its heading on the day being listed.
+enum class LabelState : std::uint8_t {
+    no_heading,       // no group yet, a group without heading, or a hidden group
+    heading_pending,  // printed before the group's first entry shown today
+    heading_printed,
 };
 
 // Scan state of the current data line and label group, shared by the day listing
 // and the programme lines.
 struct LineScan {
-    std::uint8_t label_state = 0;  // 0 no heading, 1 heading pending, 2 heading printed today
+    LabelState label_state = LabelState::no_heading;
     bool label_hidden = false;
     std::string label_name;
     std::uint8_t entry_highlight = 0;
@@ -57,6 +70,7 @@ struct Pager {
 };
 
 // The three programme status words, in slot order on air, ended, soon.
+enum StatusSlot : std::uint8_t { on_air_slot = 0, ended_slot = 1, soon_slot = 2 };
 inline constexpr const char* default_status_words[3] = {" 放送中！ ", " おわり☆ ", "もうすぐ!!"};
 
 struct ViewerRun {

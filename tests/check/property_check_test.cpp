@@ -6,10 +6,13 @@
 // line) must be present at least once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,15 +195,42 @@ std::string listings(const std::string& schedule, int year) {
     return all;
 }
 
-class KvcheckVerdicts : public ::testing::TestWithParam<unsigned> {};
+// How the generated lines are written: all in CP932, or in UTF-8 (with the byte order
+// mark) with a few lines left in CP932, or in CP932 with a few in UTF-8; and which
+// reports only such a file gives. In the mixed files a line's form follows from its
+// text, so that a line and its exact copy stay alike.
+enum class Encodings { cp932, mostly_utf8, mostly_cp932 };
+
+std::string written(const std::vector<GeneratedLine>& lines, Encodings encodings) {
+    std::string file = encodings == Encodings::mostly_utf8 ? "\xEF\xBB\xBF" : "";
+    for (const GeneratedLine& l : lines) {
+        const std::size_t h = std::hash<std::string>()(l.text);
+        const bool other = h % 25 == 0;
+        const bool in_utf8 = encodings == Encodings::mostly_utf8 ? !other : encodings == Encodings::mostly_cp932 && other;
+        std::string line = in_utf8 ? to_utf8(l.text) : l.text;
+        if (in_utf8 && h % 7 == 0) line += " \xE2\x98\x95";  // U+2615, which CP932 lacks
+        file += line + "\r\n";
+    }
+    return file;
+}
+
+std::vector<Finding> encoding_findings(Encodings encodings) {
+    switch (encodings) {
+    case Encodings::cp932: return {};
+    case Encodings::mostly_utf8: return {Finding::cp932_line_in_utf8, Finding::outside_cp932};
+    case Encodings::mostly_cp932: return {Finding::utf8_line_in_cp932, Finding::outside_cp932};
+    }
+    return {};
+}
+
+class KvcheckVerdicts : public ::testing::TestWithParam<std::tuple<unsigned, Encodings>> {};
 
 TEST_P(KvcheckVerdicts, AgreeWithTheListingOfALeapAndACommonYear) {
     if (faketime_library().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    const std::vector<GeneratedLine> lines = LineMaker(GetParam()).make(2500);
+    const auto [seed, encodings] = GetParam();
+    const std::vector<GeneratedLine> lines = LineMaker(seed).make(2500);
     ScratchDir dir;
-    std::string file;
-    for (const GeneratedLine& l : lines) file += l.text + "\r\n";
-    dir.write("KALVIO.DAT", file);
+    dir.write("KALVIO.DAT", written(lines, encodings));
 
     RunRequest r;
     r.program = kvcheck_binary();
@@ -217,11 +247,14 @@ TEST_P(KvcheckVerdicts, AgreeWithTheListingOfALeapAndACommonYear) {
         seen.insert(*report.finding);
         if (check::message(*report.finding).verdict == Verdict::never_shown) never_shown.insert(report.line);
     }
-    // The lines reach every kind of message that a CP932 file without NUL or 1Ah bytes can give.
+    // The lines reach every kind of report that the file can give: all but those of
+    // NUL and 1Ah bytes, and of encodings the file does not mix.
+    const std::vector<Finding> mixed = encoding_findings(encodings);
     for (const check::Message& m : check::messages) {
+        const bool encoding_kind = m.finding == Finding::cp932_line_in_utf8 ||
+                                   m.finding == Finding::utf8_line_in_cp932 || m.finding == Finding::outside_cp932;
         if (m.finding == Finding::end_of_file_mark || m.finding == Finding::nul_byte ||
-            m.finding == Finding::cp932_line_in_utf8 || m.finding == Finding::utf8_line_in_cp932 ||
-            m.finding == Finding::outside_cp932) {
+            (encoding_kind && std::find(mixed.begin(), mixed.end(), m.finding) == mixed.end())) {
             continue;
         }
         EXPECT_TRUE(seen.count(m.finding)) << "no generated line gave: " << to_utf8(std::string(m.text));
@@ -248,7 +281,10 @@ TEST_P(KvcheckVerdicts, AgreeWithTheListingOfALeapAndACommonYear) {
     EXPECT_GT(absent, 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, KvcheckVerdicts, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, KvcheckVerdicts,
+                         ::testing::Combine(::testing::Values(1u, 2u, 3u),
+                                            ::testing::Values(Encodings::cp932, Encodings::mostly_utf8,
+                                                              Encodings::mostly_cp932)));
 
 }  // namespace
 }  // namespace kalvio::testing

@@ -1,8 +1,11 @@
-// UTF-8 schedules: which files are UTF-8, the conversion to CP932, values from the
-// locale, and UTF-8 files read line by line.
+// UTF-8 schedules: which lines are UTF-8, the conversion to CP932, values from the
+// locale, and schedules read line by line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,60 +33,211 @@ std::string hex(const std::string& bytes) {
     return s;
 }
 
-const char* kind_name(TextKind kind) {
+const char* kind_name(LineEncoding kind) {
     switch (kind) {
-    case TextKind::ascii: return "ascii";
-    case TextKind::utf8: return "utf8";
-    case TextKind::cp932: return "cp932";
+    case LineEncoding::ascii: return "ascii";
+    case LineEncoding::utf8: return "utf8";
+    case LineEncoding::cp932: return "cp932";
     }
     return "?";
 }
 
 }  // namespace
 
-TEST(TextKind, ByTheWholeText) {
-    struct Case { std::string bytes; TextKind kind; };
+TEST(LineEncoding, EachLineByItself) {
+    struct Case { std::string bytes; LineEncoding kind; };
     const Case cases[] = {
-        {"", TextKind::ascii},
-        {"3/3,abc\r\n", TextKind::ascii},
-        {std::string("a\0b", 3), TextKind::ascii},
-        {"\xEF\xBB\xBF", TextKind::utf8},                          // the mark alone
-        {"\xEF\xBB\xBF" "3/3,abc", TextKind::utf8},
-        {"\xEF\xBB\xBF" "3/3,\x82\xA0", TextKind::utf8},           // the mark decides
-        {utf8(u8"3/3,あ"), TextKind::utf8},
-        {utf8(u8"@Aしごと\n月,21:00-21:54,ﾄﾞﾗﾏ,8ch\n"), TextKind::utf8},
-        {utf8(u8"x😀"), TextKind::utf8},                           // four bytes
-        {"3/3,\x82\xA0", TextKind::cp932},                         // あ in CP932
-        {"\xB1\xB2\xB3", TextKind::cp932},                         // ｱｲｳ in CP932
-        {"abc\xEF\xBB\xBF", TextKind::utf8},                       // a mark later is U+FEFF
-        {"a\xEF\xBB", TextKind::cp932},                            // cut short at the end
-        {"\xE3\x81" "A", TextKind::cp932},                         // cut short by a letter
-        {"\xC0\xAF", TextKind::cp932},                             // overlong '/'
-        {"\xE0\x80\xAF", TextKind::cp932},                         // overlong '/'
-        {"\xED\xA0\x80", TextKind::cp932},                         // a surrogate
-        {"\xF4\x90\x80\x80", TextKind::cp932},                     // past U+10FFFF
-        {"\xF5\x80\x80\x80", TextKind::cp932},
-        {"\x80", TextKind::cp932},                                 // a lone continuation byte
-        {utf8(u8"あ") + "\x82\xA0", TextKind::cp932},              // UTF-8, then CP932
-        {"\xC3\xA9", TextKind::utf8},                              // ﾃｩ in CP932 is é in UTF-8
+        {"", LineEncoding::ascii},
+        {"3/3,abc", LineEncoding::ascii},
+        {std::string("a\0b", 3), LineEncoding::ascii},
+        {utf8(u8"3/3,あ"), LineEncoding::utf8},
+        {utf8(u8"月,21:00-21:54,ﾄﾞﾗﾏ,8ch"), LineEncoding::utf8},
+        {utf8(u8"ｱｲｳ"), LineEncoding::utf8},                          // three bytes each in UTF-8
+        {utf8(u8"〓"), LineEncoding::utf8},
+        {"3/3,\x82\xA0", LineEncoding::cp932},                        // あ in CP932
+        {"\xB1\xB2\xB3", LineEncoding::cp932},                        // ｱｲｳ in CP932
+        // Characters that CP932 lacks still show as "〓" in a line that is UTF-8.
+        {utf8(u8"@Aしごと😀"), LineEncoding::utf8},
+        {utf8(u8"**/1,¥100の支払い"), LineEncoding::utf8},            // ¥ lacking, four held
+        {utf8(u8"3/1,😀"), LineEncoding::utf8},                        // no CP932 text: F09F is user-defined
+        {utf8(u8"3/1,2×3"), LineEncoding::utf8},                       // no CP932 text: 97h wants a trail byte
+        {"abc\xEF\xBB\xBF", LineEncoding::utf8},                      // U+FEFF; EFBB is no CP932 code
+        // Half-width katakana that is valid UTF-8, and is CP932 text: it stays CP932.
+        {"\xC3\xBD", LineEncoding::cp932},                             // ﾃｽ, U+00FD in UTF-8
+        {"\xD0\xBD", LineEncoding::cp932},                             // ﾐｽ, U+043D н, which CP932 has
+        {"3/1,\xC2\xB0", LineEncoding::cp932},                         // ﾂｰ, U+00B0 °
+        {"\xC3\xA9", LineEncoding::cp932},                             // ﾃｩ, so UTF-8 é alone reads as CP932
+        {"\xDB\xB0\xD9\x88\xEA\x97\x97", LineEncoding::cp932},          // ﾛｰﾙ一覧: U+06F0 U+0648 U+A5D7
+        {"\xC4\x82\xCC\x8E\xE6\x93\xBE", LineEncoding::cp932},          // ﾄの取得: 擾 held, Ă and U+030E lacking
+        {"\xDF\x90\xE6\x82\xAA", LineEncoding::cp932},                  // ﾟ先が: 悪 held, U+07D0 lacking
+        {"\xEE\x80\xB1", LineEncoding::cp932},                         // 蕫ｱ: U+E031, private use, counts not
+        // No UTF-8 at all.
+        {"a\xEF\xBB", LineEncoding::cp932},                            // cut short at the end
+        {"\xE3\x81" "A", LineEncoding::cp932},                         // cut short by a letter
+        {"\xC0\xAF", LineEncoding::cp932},                             // overlong '/'
+        {"\xE0\x80\xAF", LineEncoding::cp932},                         // overlong '/'
+        {"\xED\xA0\x80", LineEncoding::cp932},                         // a surrogate
+        {"\xF4\x90\x80\x80", LineEncoding::cp932},                     // past U+10FFFF
+        {"\xF5\x80\x80\x80", LineEncoding::cp932},
+        {"\x80", LineEncoding::cp932},                                 // a lone continuation byte
+        {utf8(u8"あ") + "\x82\xA0", LineEncoding::cp932},              // UTF-8, then CP932
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(hex(c.bytes));
-        TextKindScan whole;
-        whole.feed(c.bytes);
-        EXPECT_STREQ(kind_name(whole.result()), kind_name(c.kind));
-        // Fed a byte at a time, the mark and every sequence span the pieces.
-        TextKindScan pieces;
-        for (char b : c.bytes) pieces.feed(std::string_view(&b, 1));
-        EXPECT_STREQ(kind_name(pieces.result()), kind_name(c.kind));
+        EXPECT_STREQ(kind_name(line_encoding(c.bytes)), kind_name(c.kind));
     }
 }
 
-TEST(TextKind, MarkBytesAfterTheStartAreNoMark) {
-    TextKindScan scan;
-    scan.feed("\xEF");
-    scan.feed("A\xBB\xBF");  // the mark's last two bytes, but not at the start
-    EXPECT_STREQ(kind_name(scan.result()), "cp932");
+namespace {
+
+// The bytes of a file of the source tree.
+std::string source_file(const std::string& path) {
+    std::ifstream f(std::string(KALVIO_SOURCE) + "/" + path, std::ios::binary);
+    EXPECT_TRUE(f.good()) << path;
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The narrow string literals of a C++ source that hold Japanese text written as it
+// reads (what the compiler turns into CP932), escapes applied. A literal that writes
+// bytes above 7Fh as escapes spells out bytes on purpose (UTF-8 among them) and is
+// left out, as are u8 literals.
+std::vector<std::string> japanese_literals(const std::string& source) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\'') {  // a character literal, '"' among them
+            const std::size_t end = source.find('\'', i + (source[i + 1] == '\\' ? 3 : 2));
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        if (source[i] == '/' && source[i + 1] == '/') {
+            i = source.find('\n', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        if (source[i] != '"') continue;
+        const bool raw = i >= 1 && source[i - 1] == 'R';
+        const std::size_t prefix = raw ? 3 : 2;
+        const bool u8 = i >= prefix && source.compare(i - prefix, 2, "u8") == 0;
+        std::string text;
+        bool escaped_high = false, high = false;
+        std::size_t j = i + 1;
+        if (raw) {
+            const std::size_t open = source.find('(', j);
+            const std::string close = ")" + source.substr(j, open - j) + "\"";
+            const std::size_t end = source.find(close, open);
+            text = source.substr(open + 1, end - open - 1);
+            j = end + close.size() - 1;
+        } else {
+            for (; j < source.size() && source[j] != '"'; ++j) {
+                if (source[j] != '\\') {
+                    text += source[j];
+                    continue;
+                }
+                const char e = source[++j];
+                if (e == 'x') {
+                    const std::size_t from = j + 1;
+                    while (std::isxdigit(static_cast<unsigned char>(source[j + 1]))) ++j;
+                    const int value = std::stoi(source.substr(from, j + 1 - from), nullptr, 16);
+                    escaped_high = escaped_high || value >= 0x80;
+                    text += static_cast<char>(value);
+                } else if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    while (source[j + 1] >= '0' && source[j + 1] <= '7') value = value * 8 + (source[++j] - '0');
+                    escaped_high = escaped_high || value >= 0x80;
+                    text += static_cast<char>(value);
+                } else {
+                    text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+                }
+            }
+        }
+        for (char c : text) high = high || static_cast<unsigned char>(c) >= 0x80;
+        if (high && !u8 && !escaped_high) found.push_back(kalvio::testing::to_cp932(text));
+        i = j;
+    }
+    return found;
+}
+
+}  // namespace
+
+// Real CP932 text never reads as UTF-8: the sample schedule, the fixtures and the
+// tests' own Japanese texts, and every pair of half-width katakana. Their UTF-8 forms
+// read as UTF-8.
+TEST(LineEncoding, RealCp932TextStaysCp932) {
+    std::vector<std::string> texts;  // each in UTF-8 and in CP932
+    texts.push_back(kalvio::testing::to_utf8(source_file("examples/KALVIO.DAT")));
+    const std::filesystem::path root(KALVIO_SOURCE);
+    std::size_t literals = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "tests")) {
+        const std::string path = entry.path().string();
+        if (path.ends_with(".u8")) texts.push_back(source_file(std::filesystem::relative(entry.path(), root)));
+        if (path.ends_with(".cpp") || path.ends_with(".h")) {
+            for (const std::string& literal :
+                 japanese_literals(source_file(std::filesystem::relative(entry.path(), root)))) {
+                texts.push_back(kalvio::testing::to_utf8(literal));
+                ++literals;
+            }
+        }
+    }
+    EXPECT_GT(texts.size(), 90u);
+    EXPECT_GT(literals, 300u);
+    std::size_t japanese_lines = 0;
+    for (const std::string& text : texts) {
+        for (const std::string& line : split_lines(text)) {
+            const std::string cp932 = kalvio::testing::to_cp932(line);
+            if (cp932 == line) continue;  // ASCII
+            ++japanese_lines;
+            SCOPED_TRACE(line);
+            EXPECT_STREQ(kind_name(line_encoding(cp932)), "cp932");
+            EXPECT_STREQ(kind_name(line_encoding(line)), "utf8");
+        }
+    }
+    EXPECT_GT(japanese_lines, 1000u);
+
+    std::size_t valid_utf8 = 0;
+    for (int a = 0xA1; a <= 0xDF; ++a) {
+        for (int b = 0xA1; b <= 0xDF; ++b) {
+            const std::string pair = {static_cast<char>(a), static_cast<char>(b)};
+            SCOPED_TRACE(hex(pair));
+            valid_utf8 += is_valid_utf8(pair);
+            EXPECT_STREQ(kind_name(line_encoding(pair)), "cp932");
+            EXPECT_STREQ(kind_name(line_encoding("3/1," + pair + ",")), "cp932");
+        }
+    }
+    EXPECT_EQ(valid_utf8, 30u * 31u);  // C2h-DFh, then A1h-BFh
+}
+
+TEST(Cp932Code, BothFormsOfTheCharactersUnicodeHoldsTwice) {
+    struct Twin { char32_t a, b; std::uint16_t code; };
+    const Twin twins[] = {
+        {0x301C, 0xFF5E, 0x8160}, {0x2016, 0x2225, 0x8161}, {0x2212, 0xFF0D, 0x817C},
+        {0x00A2, 0xFFE0, 0x8191}, {0x00A3, 0xFFE1, 0x8192}, {0x00AC, 0xFFE2, 0x81CA},
+        {0x2014, 0x2015, 0x815C},
+    };
+    for (const Twin& t : twins) {
+        SCOPED_TRACE(std::to_string(static_cast<unsigned>(t.a)));
+        EXPECT_EQ(cp932_code(t.a), t.code);
+        EXPECT_EQ(cp932_code(t.b), t.code);
+    }
+    EXPECT_EQ(cp932_code(U'あ'), 0x82A0);
+    EXPECT_EQ(cp932_code(U'ｱ'), 0xB1);
+    EXPECT_EQ(cp932_code(U'A'), 'A');
+    EXPECT_EQ(cp932_code(0x00A5), 0);  // ¥: 5Ch reads back as '\'
+    EXPECT_EQ(cp932_code(0x1F600), 0);
 }
 
 TEST(Utf8ToCp932, Characters) {
@@ -97,10 +251,11 @@ TEST(Utf8ToCp932, Characters) {
         {utf8(u8"～"), "\x81\x60"},                   // U+FF5E, the code 8160 reads as
         {utf8(u8"①Ⅰⅰ髙"), "\x87\x40\x87\x54\xFA\x40\xFB\xFC"},
         {utf8(u8"￢∵"), "\x81\xCA\x81\xE6"},          // U+FFE2, three codes read as it
-        {utf8(u8"¬"), "\x81\xAC"},                   // U+00AC: none does
+        {utf8(u8"¬"), "\x81\xCA"},                   // U+00AC, the other form of U+FFE2
         {utf8(u8"😀"), "\x81\xAC"},                   // beyond the BMP
         {utf8(u8"€"), "\x81\xAC"},
-        {utf8(u8"〜"), "\x81\xAC"},                   // U+301C: 8160 reads back as U+FF5E
+        {utf8(u8"〜"), "\x81\x60"},                   // U+301C, the other form of U+FF5E
+        {utf8(u8"‖−¢£—"), "\x81\x61\x81\x7C\x81\x91\x81\x92\x81\x5C"},
         {utf8(u8"¥"), "\x81\xAC"},                    // 5C reads back as '\'
         {utf8(u8"a\uFEFFb"), "a\x81\xAC" "b"},        // a mark inside the text is a character
         {utf8(u8"\u0080"), "\x81\xAC"},
@@ -144,10 +299,14 @@ TEST(LocaleText, ConvertedOnlyWhenValidInAUtf8Locale) {
 
 namespace {
 
-std::vector<std::string> read_lines(std::FILE* f, Utf8Input* input, int passes = 1) {
+using Lines = std::vector<std::string>;
+
+// Every line of `f`, in `passes` passes with a rewind between them.
+Lines read_lines(std::FILE* f, TextDecoder* decoder, LineFilter* filter, int passes = 1) {
     LineReader reader(f);
-    if (input) reader.decode_with(input);
-    std::vector<std::string> lines;
+    if (decoder) reader.decode_with(decoder);
+    if (filter) reader.filter_with(filter);
+    Lines lines;
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0) {
             EXPECT_TRUE(reader.rewind());
@@ -161,141 +320,23 @@ std::vector<std::string> read_lines(std::FILE* f, Utf8Input* input, int passes =
     return lines;
 }
 
-std::vector<std::string> read_text(const std::string& bytes, Utf8Input::Mode mode, int passes = 1) {
+Lines read_text(const std::string& bytes, TextDecoder* decoder, LineFilter* filter, int passes = 1) {
     std::string copy = bytes;
     std::FILE* f = copy.empty() ? std::fopen("/dev/null", "r")
                                 : fmemopen(copy.data(), copy.size(), "r");
-    Utf8Input input(mode);
-    auto lines = read_lines(f, &input, passes);
+    const Lines lines = read_lines(f, decoder, filter, passes);
     std::fclose(f);
     return lines;
 }
 
-using Lines = std::vector<std::string>;
-
-}  // namespace
-
-TEST(Utf8Input, LinesOfAUtf8File) {
-    using M = Utf8Input::Mode;
-    struct Case { const char* what; std::string bytes; M mode; Lines lines; };
-    const std::string marked = "\xEF\xBB\xBF" + utf8(u8"@Aしごと\r\n3/3,ｱｲｳ\r\n");
-    const Case cases[] = {
-        {"mark dropped, lines converted", marked, M::convert, {"@Aしごと", "3/3,ｱｲｳ"}},
-        {"mark dropped, bytes kept", marked, M::keep, {utf8(u8"@Aしごと"), utf8(u8"3/3,ｱｲｳ")}},
-        {"no mark to drop", utf8(u8"月,1:00-2:00,a,b"), M::keep, {utf8(u8"月,1:00-2:00,a,b")}},
-        {"1Ah ends the file", utf8(u8"あ\n\x1aい\n"), M::convert, {"あ"}},
-        {"CR dropped anywhere", utf8(u8"あ\rい\r\n"), M::convert, {"あい"}},
-        {"a mark cut short is no mark", "\xEF\xBB", M::keep, {"\xEF\xBB"}},
-        {"a mark cut short, converted", "\xEF\xBB", M::convert, {"\x81\xAC"}},
-        {"only the mark", "\xEF\xBB\xBF", M::convert, {}},
-        {"a cut sequence before the line end", "a\xE3\x81\nb", M::convert, {"a\x81\xAC", "b"}},
-        {"empty", "", M::convert, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(read_text(c.bytes, c.mode), c.lines);
-    }
+Lines read_marked(const std::string& bytes, int passes = 1) {
+    Utf8Input input;
+    return read_text(bytes, &input, nullptr, passes);
 }
 
-TEST(Utf8Input, RewindDropsTheMarkAgain) {
-    const std::string bytes = "\xEF\xBB\xBF" + utf8(u8"3/3,あ\n");
-    EXPECT_EQ(read_text(bytes, Utf8Input::Mode::convert, 2), (Lines{"3/3,あ", "3/3,あ"}));
-}
-
-TEST(Utf8Input, SequencesSplitBetweenReads) {
-    // Lines long enough that reads of the file end inside characters.
-    std::string text, want;
-    for (int i = 0; i < 3000; ++i) {
-        text += std::string(static_cast<std::size_t>(i % 7), 'x') + utf8(u8"あｱ😀\n");
-        want += std::string(static_cast<std::size_t>(i % 7), 'x') + "あｱ〓\n";
-    }
-    std::string copy = want;
-    std::FILE* plain = fmemopen(copy.data(), copy.size(), "r");
-    const Lines expected = read_lines(plain, nullptr);
-    std::fclose(plain);
-    EXPECT_EQ(read_text(text, Utf8Input::Mode::convert), expected);
-}
-
-namespace {
-
-struct FileScan {
-    ScanOutcome outcome;
-    TextKind kind;
-    bool marked;
-    long position;  // where the file stands afterwards
-};
-
-FileScan scan_bytes(const std::string& bytes) {
-    kalvio::testing::ScratchDir dir;
-    dir.write("KALVIO.DAT", bytes);
-    std::FILE* f = std::fopen(dir.file("KALVIO.DAT").c_str(), "r");
-    std::fgetc(f);  // the scan starts at the start, wherever the file stood
-    FileScan s{ScanOutcome::read_error, TextKind::ascii, false, -1};
-    TextKindScan scan;
-    s.outcome = scan_file(f, scan);
-    s.kind = scan.result();
-    s.marked = scan.marked();
-    s.position = std::ftell(f);
-    std::fclose(f);
-    return s;
-}
-
-}  // namespace
-
-TEST(ScanTextKind, WholeFileUpTo1Ah) {
-    struct Case { const char* what; std::string bytes; TextKind kind; bool marked = false; };
-    const std::string long_ascii(200000, 'a');
-    const Case cases[] = {
-        {"ascii", "3/3,a\r\n", TextKind::ascii},
-        {"utf8", utf8(u8"3/3,あ\r\n"), TextKind::utf8},
-        {"cp932", "3/3,\x82\xA0\r\n", TextKind::cp932},
-        {"marked", "\xEF\xBB\xBF" "3/3,\x82\xA0\r\n", TextKind::utf8, true},
-        {"cp932 far into the file", utf8(u8"あ\n") + long_ascii + "\x82\xA0", TextKind::cp932},
-        {"utf8 far into the file", long_ascii + utf8(u8"あ"), TextKind::utf8},
-        {"after 1Ah nothing counts", utf8(u8"あ\n") + "\x1a\x82\xA0", TextKind::utf8},
-        {"ascii up to 1Ah", "a\n\x1a" + utf8(u8"あ"), TextKind::ascii},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const FileScan s = scan_bytes(c.bytes);
-        ASSERT_EQ(s.outcome, ScanOutcome::done);
-        EXPECT_STREQ(kind_name(s.kind), kind_name(c.kind));
-        EXPECT_EQ(s.marked, c.marked);
-        EXPECT_EQ(s.position, 0);
-    }
-}
-
-TEST(ScanTextKind, APipeIsNotRead) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_EQ(write(fds[1], "ab", 2), 2);
-    close(fds[1]);
-    std::FILE* f = fdopen(fds[0], "r");
-    TextKindScan scan;
-    EXPECT_EQ(scan_file(f, scan), ScanOutcome::not_seekable);
-    EXPECT_EQ(std::fgetc(f), 'a');
-    std::fclose(f);
-}
-
-namespace {
-
-struct Chosen {
-    Lines lines;  // of two passes, the second after a rewind
-    TextKind kind;
-};
-
-Chosen read_chosen(std::FILE* f) {
-    LineReader reader(f);
-    Utf8Choice choice(f);
-    reader.choose_decoder_with(&choice);
-    Chosen c;
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass > 0 && !reader.rewind()) break;
-        std::string_view line;
-        while (reader.next(line) == LineReader::Status::line) c.lines.emplace_back(line);
-    }
-    c.kind = choice.kind();
-    return c;
+Lines read_cp932(const std::string& bytes, int passes = 1) {
+    Cp932Lines filter;
+    return read_text(bytes, nullptr, &filter, passes);
 }
 
 Lines twice(const Lines& lines) {
@@ -306,52 +347,125 @@ Lines twice(const Lines& lines) {
 
 }  // namespace
 
-TEST(Utf8Choice, DecidedOnceFromTheWholeFile) {
-    const std::string ascii(70000, 'a');  // longer than one read
-    struct Case { const char* what; std::string bytes; TextKind kind; Lines lines; };
+TEST(Utf8Input, TheMarkIsDroppedAndTheBytesKept) {
+    struct Case { const char* what; std::string bytes; Lines lines; };
     const Case cases[] = {
-        {"ASCII", "3/3,a\r\n", TextKind::ascii, {"3/3,a"}},
-        {"CP932", "3/3,\x82\xA0\n", TextKind::cp932, {"3/3,\x82\xA0"}},
-        {"UTF-8", utf8(u8"3/3,あｱ\n"), TextKind::utf8, {"3/3,あｱ"}},
-        {"UTF-8 after the first read", ascii + "\n" + utf8(u8"あ\n"), TextKind::utf8, {ascii, "あ"}},
-        {"CP932 far after UTF-8", utf8(u8"あ\n") + ascii + "\n\x82\xA0\n", TextKind::cp932,
-         {utf8(u8"あ"), ascii, "\x82\xA0"}},
-        {"marked, with CP932 bytes", "\xEF\xBB\xBF" + utf8(u8"あ") + "\x82\xA0\n", TextKind::utf8,
-         {"あ〓〓"}},
-        {"marked ASCII", "\xEF\xBB\xBF" "a\n", TextKind::utf8, {"a"}},
-        {"nothing after 1Ah counts", utf8(u8"あ\n\x1a") + "\x82\xA0", TextKind::utf8, {"あ"}},
-        {"a mark inside the file is a character", "a\n\xEF\xBB\xBF" "b\n", TextKind::utf8, {"a", "〓b"}},
-        {"a mark inside the file decides nothing", "a\n\xEF\xBB\xBF\x82\xA0\n", TextKind::cp932,
-         {"a", "\xEF\xBB\xBF\x82\xA0"}},
+        {"mark dropped", "\xEF\xBB\xBF" + utf8(u8"@Aしごと\r\n3/3,ｱｲｳ\r\n"),
+         {utf8(u8"@Aしごと"), utf8(u8"3/3,ｱｲｳ")}},
+        {"no mark to drop", utf8(u8"月,1:00-2:00,a,b"), {utf8(u8"月,1:00-2:00,a,b")}},
+        {"1Ah ends the file", utf8(u8"あ\n\x1aい\n"), {utf8(u8"あ")}},
+        {"a mark cut short is no mark", "\xEF\xBB", {"\xEF\xBB"}},
+        {"only the mark", "\xEF\xBB\xBF", {}},
+        {"empty", "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        EXPECT_EQ(read_marked(c.bytes), c.lines);
+    }
+    const std::string bytes = "\xEF\xBB\xBF" + utf8(u8"3/3,あ\n");
+    EXPECT_EQ(read_marked(bytes, 2), twice({utf8(u8"3/3,あ")}));
+}
+
+TEST(Cp932Lines, EachLineReadByItsOwnKind) {
+    const std::string ascii(70000, 'a');  // longer than one read
+    struct Case { const char* what; std::string bytes; Lines lines; };
+    const Case cases[] = {
+        {"ASCII", "3/3,a\r\n", {"3/3,a"}},
+        {"CP932", "3/3,\x82\xA0\n", {"3/3,\x82\xA0"}},
+        {"UTF-8", utf8(u8"3/3,あｱ\n"), {"3/3,あｱ"}},
+        {"UTF-8, one CP932 line", utf8(u8"@Aしごと\n3/3,会議\n") + "12/21,\x8E\x95\x88\xE3\x8E\xD2\n" +
+                                      utf8(u8"月,21:00-21:54,ﾄﾞﾗﾏ,8ch\n"),
+         {"@Aしごと", "3/3,会議", "12/21,歯医者", "月,21:00-21:54,ﾄﾞﾗﾏ,8ch"}},
+        {"CP932, one UTF-8 line", "@Aしごと\r\n" + utf8(u8"3/3,会議\r\n") + "ﾃｽﾄ\r\n", {"@Aしごと", "3/3,会議", "ﾃｽﾄ"}},
+        {"UTF-8 after the first read", ascii + "\n" + utf8(u8"あ\n"), {ascii, "あ"}},
+        {"a line longer than a read", utf8(u8"い") + ascii + utf8(u8"ろ\n") + "\x82\xA0\n",
+         {"い" + ascii + "ろ", "あ"}},
+        {"outside CP932", utf8(u8"あ😀〜€\n"), {"あ〓～〓"}},
+        {"marked", "\xEF\xBB\xBF" + utf8(u8"a\nあ\n"), {"a", "あ"}},
+        {"marked ASCII", "\xEF\xBB\xBF" "a\n", {"a"}},
+        {"marked, first line CP932", "\xEF\xBB\xBF\x82\xA0\n" + utf8(u8"い\n"), {"あ", "い"}},
+        {"only the mark", "\xEF\xBB\xBF", {""}},
+        {"CR dropped anywhere", utf8(u8"あ\rい\r\n"), {"あい"}},
+        {"nothing after 1Ah", utf8(u8"あ\n\x1a") + "\x82\xA0", {"あ"}},
+        {"a mark inside the file is a character", "a\n\xEF\xBB\xBF" "b\n", {"a", "〓b"}},
+        {"a mark inside the file before CP932", "a\n\xEF\xBB\xBF\x82\xA0\n", {"a", "\xEF\xBB\xBF\x82\xA0"}},
+        {"invalid UTF-8 is CP932", "\xE3\x81" "A\n", {"\xE3\x81" "A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // From a file, twice with a rewind between, and once from a pipe.
         kalvio::testing::ScratchDir dir;
         dir.write("KALVIO.DAT", c.bytes);
         std::FILE* f = std::fopen(dir.file("KALVIO.DAT").c_str(), "r");
-        const Chosen got = read_chosen(f);
+        Cp932Lines filter;
+        EXPECT_EQ(read_lines(f, nullptr, &filter, 2), twice(c.lines));
         std::fclose(f);
-        EXPECT_STREQ(kind_name(got.kind), kind_name(c.kind));
-        EXPECT_EQ(got.lines, twice(c.lines));
+
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        if (fork() == 0) {
+            close(fds[0]);
+            const ssize_t ignored = write(fds[1], c.bytes.data(), c.bytes.size());
+            (void)ignored;
+            _exit(0);
+        }
+        close(fds[1]);
+        std::FILE* p = fdopen(fds[0], "r");
+        EXPECT_EQ(read_lines(p, nullptr, &filter), c.lines);
+        std::fclose(p);
     }
 }
 
-TEST(Utf8Choice, APipeIsToldByItsMark) {
-    struct Case { const char* what; std::string bytes; Lines lines; };
+TEST(Cp932Lines, OnlyAWholePassWithoutUtf8TellsThatNoneWill) {
+    // Its first line is CP932; a pass that stops there has not seen the UTF-8 line.
+    std::string bytes = "\x82\xA0\n" + utf8(u8"い\n");
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "r");
+    LineReader reader(f);
+    Cp932Lines filter;
+    reader.filter_with(&filter);
+    std::string_view line;
+    ASSERT_EQ(reader.next(line), LineReader::Status::line);
+    EXPECT_EQ(line, "あ");
+    ASSERT_TRUE(reader.rewind());
+    Lines lines;
+    while (reader.next(line) == LineReader::Status::line) lines.emplace_back(line);
+    EXPECT_EQ(lines, (Lines{"あ", "い"}));
+    std::fclose(f);
+}
+
+TEST(Cp932Lines, ALineCutAtTheBoundLosesTheCharacterCutShort) {
+    // 10 bytes kept: あいう and the first byte of え; a CP932 line keeps its bytes.
+    struct Case { std::string bytes; std::string line; };
     const Case cases[] = {
-        {"marked", "\xEF\xBB\xBF" + utf8(u8"a\nあ\n"), {"a", "あ"}},
-        {"unmarked", utf8(u8"a\nあ\n"), {"a", utf8(u8"あ")}},
+        {utf8(u8"あいうえお\n"), "あいう"},
+        {utf8(u8"あいうeお\n"), "あいうe"},
+        {"\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\n", "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        ASSERT_EQ(write(fds[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
-        close(fds[1]);
-        std::FILE* f = fdopen(fds[0], "r");
-        EXPECT_EQ(read_chosen(f).lines, c.lines);  // a pipe reads once
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        std::string copy = c.bytes + "next\n";
+        std::FILE* f = fmemopen(copy.data(), copy.size(), "r");
+        LineReader reader(f);
+        reader.keep_at_most(10);
+        Cp932Lines filter;
+        reader.filter_with(&filter);
+        std::string_view line;
+        ASSERT_EQ(reader.next(line), LineReader::Status::line);
+        EXPECT_EQ(hex(std::string(line)), hex(c.line.substr(0, 10)));
+        ASSERT_EQ(reader.next(line), LineReader::Status::line);
+        EXPECT_EQ(line, "next");
         std::fclose(f);
     }
+}
+
+TEST(Cp932Lines, CharactersSplitBetweenReads) {
+    // Lines long enough that reads of the file end inside characters.
+    std::string text, want;
+    for (int i = 0; i < 3000; ++i) {
+        text += std::string(static_cast<std::size_t>(i % 7), 'x') + utf8(u8"あｱ😀\n");
+        want += std::string(static_cast<std::size_t>(i % 7), 'x') + "あｱ〓\n";
+    }
+    EXPECT_EQ(read_cp932(text), read_text(want, nullptr, nullptr));
 }
 
 TEST(WeekdayNames, Utf8TableIsTheSameNames) {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "util/clock.h"
 #include "util/run_program.h"
 
 namespace kalvio::testing {
@@ -37,11 +37,6 @@ constexpr const char* memory_limit_kb = "1048576";  // 1 GiB of address space
 
 // A Sunday; yesterday, today and tomorrow are 12/19, 12/20 and 12/21.
 constexpr const char* moment = "2026-12-20 12:00:00";
-
-std::string kvmerge_binary() {
-    const char* v = std::getenv("KVMERGE_BIN");
-    return v && *v ? v : KVMERGE_BUILT;
-}
 
 // Runs `program` in `cwd` under the memory limit, without a terminal, in the C
 // locale, with TEMP in `cwd`/tmp.
@@ -110,7 +105,10 @@ std::size_t count_of(const std::string& text, const std::string& piece) {
 }
 
 // Lines of bytes 80h to FFh behind the prefixes of every kind of line, seeded.
-std::string high_bytes_file() {
+// `cp932_only`: each run of high bytes begins with FFh, which no UTF-8 text holds, so
+// every line is CP932 by the encoding rule; otherwise some short runs happen to be
+// valid UTF-8 and the file mixes the two encodings.
+std::string high_bytes_file(bool cp932_only = false) {
     std::mt19937 random(20261220);
     const std::vector<std::string> prefixes = {"", "12/20,", "*", "@", "!", "日,", "12/20,21:00-21:30,",
                                                "P", "x", "-", "**/20,", "日,12:00-13:00,"};
@@ -118,6 +116,7 @@ std::string high_bytes_file() {
     for (int line = 0; line < 20000; ++line) {
         s += prefixes[random() % prefixes.size()];
         const int length = static_cast<int>(random() % 300);
+        if (cp932_only && length > 0) s += '\xFF';
         for (int i = 0; i < length; ++i) s += static_cast<char>(0x80 + random() % 0x80);
         s += random() % 4 ? "\r\n" : "\n";
     }
@@ -128,11 +127,10 @@ std::string high_bytes_file() {
 // without one, so a program that never opens the FIFO can't hang the test.
 std::thread feed_fifo(const std::string& path, const std::string& text) {
     return std::thread([path, text] {
-        // (<chrono> holds a text the tests' CP932 execution character set lacks.)
-        const std::time_t give_up = std::time(nullptr) + 60;
+        const Deadline give_up(60);
         int fd;
         while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-            if (errno != ENXIO || std::time(nullptr) > give_up) return;
+            if (errno != ENXIO || give_up.passed()) return;
             usleep(5000);
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -436,7 +434,15 @@ TEST(HostileMerge, EntryLimit) {
 // line, comment or blank reaches the sorted file, and nothing else does.
 TEST(HostileMerge, HighBytesEverywhere) {
     Bench bench;
-    const std::string data = high_bytes_file();
+    // Lines of both encodings among them: refused, nothing written.
+    bench.dir.write("D.DAT", high_bytes_file());
+    const RunResult mixed = bench.merge({"-s", "-fD.DAT", "-oOUT.DAT"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_TRUE(mixed.err.starts_with("文字コードが混在しています:D.DAT（")) << mixed.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.dir.file("OUT.DAT")));
+    EXPECT_TRUE(bench.temp_is_empty());
+
+    const std::string data = high_bytes_file(true);
     bench.dir.write("D.DAT", data);
     const RunResult got = bench.merge({"-s", "-fD.DAT", "-oOUT.DAT"});
     ASSERT_EQ(got.status, 0) << got.out;

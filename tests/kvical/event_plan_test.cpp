@@ -8,7 +8,6 @@
 #include <string>
 
 #include "kvical/calendar.h"
-#include "kvical/entry_forms.h"
 #include "kvical/event_plan.h"
 
 namespace kalvio::kvical {
@@ -18,8 +17,8 @@ const DayNumber sunday_2026_12_20 = day_number(2026, 12, 20);
 
 // The event's text lines as libical writes them, CR LF ends and folding undone.
 std::string event_of(const std::string& body, DayNumber today = sunday_2026_12_20) {
-    const EntryForm form = read_entry_form(body.c_str());
-    const auto plan = plan_event(form, today);
+    ListedDays days;
+    const auto plan = plan_event(describe_line(body.c_str()), today, days);
     if (!plan) return "(none)";
     EventTexts texts;
     texts.uid = "u@kalvio";

@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/encoding.h"
 #include "kvical/kvical.h"
+#include "util/captured_out.h"
+#include "util/clock.h"
+#include "util/environment.h"
 #include "util/run_program.h"
 #include "util/text.h"
 
@@ -25,7 +29,7 @@ std::string kvical_binary() {
 }
 
 // No XDG_DATA_HOME, no HOME: the default data file is the one beside the program.
-const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+const kalvio::EnvLookup no_env = lookup_in({});
 
 const std::time_t noon_2026_12_20 = [] {
     setenv("TZ", "JST-9", 1);
@@ -49,18 +53,11 @@ Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::
     dir.write("KALVIO.DAT", data);
     args.insert(args.begin(), dir.file("kvical"));
     args.push_back(dir.file("KALVIO.DAT"));
-    char *out_buf = nullptr, *err_buf = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_buf, &out_size);
-    std::FILE* err = open_memstream(&err_buf, &err_size);
+    CapturedOut out, err;
     Export e;
-    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out, err, utf8_locale);
-    std::fclose(out);
-    std::fclose(err);
-    e.out.assign(out_buf, out_size);
-    e.err.assign(err_buf, err_size);
-    std::free(out_buf);
-    std::free(err_buf);
+    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out.file(), err.file(), utf8_locale);
+    e.out = out.bytes();
+    e.err = err.bytes();
     return e;
 }
 
@@ -223,6 +220,21 @@ TEST(KvicalRun, HiddenLabelsAndGroupsWithoutHeading) {
                                                              utf8(u8"SUMMARY:閉じた後|")}));
     EXPECT_EQ(summaries({"-nAB", "-n"}).size(), 4u) << "-n alone hides nothing again";
     EXPECT_EQ(summaries({"/NBA"}, true).size(), 2u);
+
+    // A double-byte label character is one character: the name follows it, and -n names
+    // it whole (仕 is 8E 64, its trail byte the letter d).
+    const std::string keys = utf8(u8"@仕仕事\n1/5,内勤\n@d別\n1/6,別件\n");
+    const auto keyed = [&](std::vector<std::string> args) {
+        std::vector<std::string> seen;
+        for (const auto& e : events_of(export_schedule(dir, to_cp932(keys), args, noon_2026_12_20).out)) {
+            seen.push_back(property(e, "SUMMARY") + "|" + property(e, "CATEGORIES"));
+        }
+        return seen;
+    };
+    EXPECT_EQ(keyed({}), (std::vector<std::string>{utf8(u8"SUMMARY:内勤|CATEGORIES:仕事"),
+                                                    utf8(u8"SUMMARY:別件|CATEGORIES:別")}));
+    EXPECT_EQ(keyed({to_cp932(utf8(u8"-n仕"))}), (std::vector<std::string>{utf8(u8"SUMMARY:別件|CATEGORIES:別")}));
+    EXPECT_EQ(keyed({"-nd"}), (std::vector<std::string>{utf8(u8"SUMMARY:内勤|CATEGORIES:仕事")}));
 }
 
 struct CommandCase {
@@ -283,19 +295,45 @@ TEST(KvicalCommandLine, WhatARunPrintsAndHowItEnds) {
         << r.out;
 }
 
+// Without a file argument, the schedule is the one the viewer reads by default.
+TEST(KvicalCommandLine, TheDefaultScheduleIsTheViewers) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("data/kalvio"));
+    dir.write("data/kalvio/KALVIO.DAT", "12/25,in the data folder\r\n");
+    const std::string xdg = dir.file("data");
+    const kalvio::EnvLookup env = [&](const char* name) -> std::optional<std::string> {
+        if (std::string(name) == "XDG_DATA_HOME") return xdg;
+        if (std::string(name) == "HOME") return dir.file("home");
+        return std::nullopt;
+    };
+    const auto summary = [&] {
+        char* buf = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = open_memstream(&buf, &size);
+        std::FILE* err = std::tmpfile();
+        const int status = kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out, err, false);
+        std::fclose(out);
+        std::fclose(err);
+        const std::string text(buf, size);
+        std::free(buf);
+        const auto events = events_of(text);
+        return std::to_string(status) + (events.empty() ? "" : " " + property(events[0], "SUMMARY"));
+    };
+    EXPECT_EQ(summary(), "0 SUMMARY:in the data folder");
+    std::filesystem::create_directories(dir.file("bin"));
+    dir.write("bin/KALVIO.DAT", "12/25,beside the program\r\n");
+    EXPECT_EQ(summary(), "0 SUMMARY:beside the program");
+}
+
 TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
     ScratchDir dir;
     dir.write("KALVIO.DAT", "");
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    char* err_buf = nullptr;
-    std::size_t err_size = 0;
-    std::FILE* err = open_memstream(&err_buf, &err_size);
-    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err, true);
+    CapturedOut err;
+    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err.file(), true);
     std::fclose(full);
-    std::fclose(err);
-    const std::string message(err_buf, err_size);
-    std::free(err_buf);
+    const std::string message = err.bytes();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(message, utf8(u8"カレンダーが書き込めません（空きがありません）\n"));
 

@@ -19,11 +19,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 #include "merge/kvmerge_run.h"
+#include "util/clock.h"
 
 using namespace kalvio::testing;
 
@@ -125,21 +125,14 @@ struct Reference {
     long duration_us;
 };
 
-// <chrono> can't be used here: its unit names hold a character CP932 lacks.
-long now_us() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
-}
-
 const Reference& reference() {
     static const Reference ref = [] {
         MergeBench bench;
         bench.put("D.DAT", large().data);
         bench.put("A.DAT", large().addition);
-        const long start = now_us();
+        const Stopwatch stopwatch;
         const int status = wait_for(spawn(bench.request(merge_args)));
-        const long took = now_us() - start;
+        const long took = stopwatch.elapsed_us();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         return Reference{bench.get("D.DAT"), took};
     }();

@@ -1,6 +1,6 @@
 // Whole kvmerge runs on UTF-8 files: the bytes are kept, weekday entries still sort
-// in weekday order, the mark stays where it was, and files in two encodings are
-// refused.
+// in weekday order, the mark stays where it was, and a file that mixes the two
+// encodings or files in two encodings are refused.
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -129,6 +129,61 @@ TEST(Utf8Merge, MixedEncodingsAreRefused) {
     }
 }
 
+TEST(Utf8Merge, AFileOfBothEncodingsIsRefused) {
+    const std::string cp932_line = "12/21,歯医者\n";  // a narrow literal: CP932
+    const std::string utf8_line = utf8(u8"12/21,歯医者\n");
+    const std::string kana = "3/1,ﾃｽﾄ ﾐｽ ﾂｰ\n";    // CP932 whose bytes are partly UTF-8
+    struct Case {
+        const char* name;
+        std::string data, addition;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"UTF-8 data, one CP932 line", utf8(u8"@Aしごと\n3/1,会議\n") + cp932_line, utf8(u8"@Aしごと\n"),
+         merge_args, "D.DAT（3 行目）"},
+        {"CP932 data, one UTF-8 line", "#" + kana + "@Aしごと\n" + utf8_line + "3/1,会議\n", "", merge_args,
+         "D.DAT（3 行目）"},
+        {"the addition file", "@Aしごと\n", utf8(u8"@Bてれび\n\n") + utf8_line + cp932_line, merge_args,
+         "A.DAT（4 行目）"},
+        {"marked, a CP932 line after the mark", mark + "@A\n" + kana, "", merge_args, "D.DAT（2 行目）"},
+        {"marked, CP932 on the mark's own line", mark + "@Aしごと\n", "", merge_args, "D.DAT（1 行目）"},
+        {"sorted alone", utf8(u8"@Aしごと\n") + cp932_line, "", sort_args, "D.DAT（2 行目）"},
+        {"difference", utf8(u8"@Aしごと\n"), "@A\n" + kana + utf8_line, difference_args, "A.DAT（3 行目）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", dos(c.data));
+        bench.put("A.DAT", dos(c.addition));
+        const FileMap before = bench.files();
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.run.err, "文字コードが混在しています:" + c.message + "\n");
+        EXPECT_EQ(o.run.out.find("終了しました"), std::string::npos) << o.run.out;
+        EXPECT_EQ(o.files, before);
+        EXPECT_TRUE(o.temp_left.empty());
+    }
+}
+
+TEST(Utf8Merge, LinesOfOneEncodingAreNoMixture) {
+    // Half-width katakana pairs that are valid UTF-8 stay CP932; UTF-8 text with
+    // characters CP932 lacks stays UTF-8.
+    struct Case { const char* name; std::string data; };
+    const Case cases[] = {
+        {"CP932", "@Aしごと\n3/1,ﾃｽﾄ\n3/2,ﾐｽ\n3/3,ﾂｰ\n3/4,会議\n"},
+        {"UTF-8", utf8(u8"@Aしごと😀\n3/1,会議〜\n3/2,¥100の会費\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", dos(c.data));
+        const MergeOutcome o = bench.run(sort_args);
+        EXPECT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_TRUE(o.run.err.empty()) << o.run.err;
+    }
+}
+
 TEST(Utf8Merge, AsciiGoesWithEitherEncoding) {
     struct Case { const char* name; std::string data, addition, expected; };
     const Case cases[] = {
@@ -150,12 +205,16 @@ TEST(Utf8Merge, AsciiGoesWithEitherEncoding) {
 }
 
 TEST(Utf8Merge, LabelNamesShowInTheLocale) {
-    MergeBench bench;
-    bench.put("D.DAT", dos(utf8(u8"@Aしごと\n1\n")));
-    bench.put("A.DAT", dos(utf8(u8"@Aしごと\n2\n@Bてれび\n3\n")));
-    const MergeOutcome o = bench.run(merge_args, {"LC_ALL=C.UTF-8"});
-    EXPECT_EQ(o.run.status, 0);
-    EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nしごと\n新規ラベルのデータを検索します\nてれび\n")),
-              std::string::npos)
-        << o.run.out;
+    const std::string data = utf8(u8"@Aしごと\n1\n"), addition = utf8(u8"@Aしごと\n2\n@Bてれび\n3\n@仕仕事\n4\n");
+    // A double-byte label character is one character: the name follows it.
+    const std::string shown = utf8(u8"既存ラベルのデータを検索します\nしごと\n新規ラベルのデータを検索します\nてれび\n仕事\n");
+    for (const bool in_utf8 : {true, false}) {
+        SCOPED_TRACE(in_utf8 ? "UTF-8 files" : "CP932 files");
+        MergeBench bench;
+        bench.put("D.DAT", dos(in_utf8 ? data : to_cp932(data)));
+        bench.put("A.DAT", dos(in_utf8 ? addition : to_cp932(addition)));
+        const MergeOutcome o = bench.run(merge_args, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_NE(o.run.out.find(shown), std::string::npos) << o.run.out;
+    }
 }

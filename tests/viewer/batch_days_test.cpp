@@ -12,8 +12,10 @@
 
 #include "common/weekday_names.h"
 #include "tests/viewer/day_fixture.h"
-#include "tests/viewer/scripted_console.h"
+#include "util/captured_out.h"
+#include "util/environment.h"
 #include "util/run_program.h"
+#include "util/scripted_console.h"
 #include "viewer/viewer.h"
 
 using namespace kalvio::testing;
@@ -30,10 +32,9 @@ Listing list(const std::vector<std::string>& options, const std::string& path, s
     std::vector<std::string> args{"kalvio", "-m"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(path);
-    const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
     CapturedOut out;
     ScriptedConsole console;
-    const int status = kalvio::run_viewer(args, no_env, clock, out.file(), console, false, batch_days);
+    const int status = kalvio::run_viewer(args, lookup_in({}), clock, out.file(), console, false, batch_days);
     return {out.bytes(), status};
 }
 

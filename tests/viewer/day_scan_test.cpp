@@ -261,12 +261,13 @@ TEST(LabelHeadings, LabelCharacterIsAnUnsignedByte) {
         "@\xb1" "kana\r\n3/3,kana\r\n"
         "@\x82\xa0" "lead\r\n3/3,lead\r\n"
         "@\xff" "byteff\r\n3/3,bff\r\n";
+    // A lead byte and its trail byte are one character, あ, whose name follows it.
     struct Case { const char* hidden; Lines shown; };
     const Case cases[] = {
-        {"", {"us", "@delete", "del", "@byte80", "b80", "@kana", "kana", "@\xa0" "lead", "lead",
-              "@byteff", "bff"}},
-        {"\x1f\x80\x82\xff", {"us", "@delete", "del", "@kana", "kana"}},
-        {"\xa0\xb1", {"us", "@delete", "del", "@byte80", "b80", "@\xa0" "lead", "lead", "@byteff", "bff"}},
+        {"", {"us", "@delete", "del", "@byte80", "b80", "@kana", "kana", "@lead", "lead", "@byteff", "bff"}},
+        {"\x1f\x80\x82\xff", {"us", "@delete", "del", "@kana", "kana", "@lead", "lead"}},
+        {"\xa0\xb1", {"us", "@delete", "del", "@byte80", "b80", "@lead", "lead", "@byteff", "bff"}},
+        {"\x82\xa0", {"us", "@delete", "del", "@byte80", "b80", "@kana", "kana", "@byteff", "bff"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hidden);

@@ -113,6 +113,21 @@ TEST(LineKinds, PrefixHighlightAndLabelKey) {
     EXPECT_EQ(high_key.kind, LineKind::label);
     EXPECT_EQ(high_key.label_key, 0xb1);
     EXPECT_EQ(classify_line("@").label_key, 0);
+
+    // The key is one character: a lead byte and a trail byte make one (仕 is 8E 64).
+    struct Case { const char* line; int key_size; const char* name; };
+    const Case keys[] = {
+        {"@仕仕事", 2, "仕事"}, {"@Aしごと", 1, "しごと"}, {"@ｱ半角", 1, "半角"},
+        {"@\x82", 1, ""}, {"@\x82 x", 1, " x"}, {"@\x1f" "x", 1, "x"}, {"@", 0, ""},
+    };
+    for (const Case& c : keys) {
+        SCOPED_TRACE(c.line);
+        const DataLine label = classify_line(c.line);
+        EXPECT_EQ(label.label_key_size, c.key_size);
+        EXPECT_EQ(std::string(label.text), c.name);
+        EXPECT_EQ(label.text, c.line + 1 + c.key_size);
+        EXPECT_EQ(label.key(), std::string_view(c.line + 1, c.key_size));
+    }
 }
 
 TEST(LineKinds, StarMonthsBySelector) {

@@ -1,8 +1,10 @@
 // Whole kalvio runs on UTF-8 schedules: the same schedule in CP932 and in UTF-8,
-// with and without the mark, lists byte for byte the same; values from a UTF-8
-// locale count as their CP932 forms; a pipe is told by its mark.
+// with and without the mark, with a line of the other encoding among its lines, from
+// a file or a pipe, lists byte for byte the same; values from a UTF-8 locale count as
+// their CP932 forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
@@ -66,12 +68,39 @@ P@Bテレビ番組ﾊﾞﾝｸﾞﾐ
     return text;
 }
 
+// The schedule's lines that begin with `start` in the other encoding: UTF-8 text gets
+// them in CP932, CP932 text in UTF-8.
+std::string with_other_line(const std::string& text, const std::string& start, bool text_is_utf8) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        if (line.starts_with(start)) line = text_is_utf8 ? to_cp932(line) : to_utf8(line);
+        out += line;
+        if (end < text.size()) out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
+// A relative path from `dir` to standard input, since a first '/' would make it an option.
+std::string stdin_path(const ScratchDir& dir) {
+    std::string to_root;
+    for (char c : dir.path()) {
+        if (c == '/') to_root += "../";
+    }
+    return to_root + "dev/stdin";
+}
+
+// `piped`: the schedule comes from a pipe instead of KALVIO.DAT.
 RunResult run_at(const std::string& locale, std::vector<std::string> args,
-                 const ScratchDir& dir, std::vector<std::string> env = {}) {
+                 const ScratchDir& dir, std::vector<std::string> env = {},
+                 const std::string* piped = nullptr) {
     RunRequest request;
     request.program = kalvio_binary();
     request.args = std::move(args);
-    request.args.push_back("KALVIO.DAT");
+    request.args.push_back(piped ? stdin_path(dir) : "KALVIO.DAT");
+    if (piped) request.stdin_bytes = *piped;
     request.cwd = dir.path();
     request.env = {"LC_ALL=" + locale, "TZ=JST-9"};
     request.env.insert(request.env.end(), env.begin(), env.end());
@@ -90,11 +119,19 @@ std::string joined(const std::vector<std::string>& args) {
 TEST(Utf8Runs, SameScheduleSameListing) {
     ASSERT_FALSE(faketime_library().empty()) << "libfaketime is missing";
     const std::string text = dos_text(schedule_text());
+    const std::string cp932_text = to_cp932(text);
+    // Each line picked shows in the listings; the programme line also has ﾁｬﾝﾈﾙ.
+    const std::string programme = utf8(u8"月,21:00-21:54,ドラマ"), label = utf8(u8"@Aしごと");
     struct Form { const char* name; std::string bytes; };
     const Form forms[] = {
         {"UTF-8", text},
         {"UTF-8 with the mark", "\xEF\xBB\xBF" + text},
+        {"UTF-8, one programme line in CP932", with_other_line(text, programme, true)},
+        {"UTF-8, one label line in CP932", with_other_line(text, label, true)},
+        {"CP932, one programme line in UTF-8", with_other_line(cp932_text, to_cp932(programme), false)},
+        {"CP932, one label line in UTF-8", with_other_line(cp932_text, to_cp932(label), false)},
     };
+    for (int i = 2; i < 6; ++i) ASSERT_TRUE(forms[i].bytes != text && forms[i].bytes != cp932_text) << forms[i].name;
     const std::vector<std::vector<std::string>> arg_sets = {
         {"-m", "-a3"},
         {"-m", "-c", "-o", "-a2"},
@@ -103,7 +140,7 @@ TEST(Utf8Runs, SameScheduleSameListing) {
         {"-m4", "-a1"},  // the pager, without a terminal: prompts on standard error
     };
     ScratchDir cp932_dir;
-    cp932_dir.write("KALVIO.DAT", to_cp932(text));
+    cp932_dir.write("KALVIO.DAT", cp932_text);
     for (const char* locale : {"C", "C.UTF-8"}) {
         for (const auto& args : arg_sets) {
             SCOPED_TRACE(std::string(locale) + " " + joined(args));
@@ -113,10 +150,13 @@ TEST(Utf8Runs, SameScheduleSameListing) {
                 SCOPED_TRACE(form.name);
                 ScratchDir dir;
                 dir.write("KALVIO.DAT", form.bytes);
-                const RunResult got = run_at(locale, args, dir);
-                EXPECT_EQ(got.out, want.out);
-                EXPECT_EQ(got.err, want.err);
-                EXPECT_EQ(got.status, want.status);
+                for (const std::string* piped : {static_cast<const std::string*>(nullptr), &form.bytes}) {
+                    SCOPED_TRACE(piped ? "from a pipe" : "from a file");
+                    const RunResult got = run_at(locale, args, dir, {}, piped);
+                    EXPECT_EQ(got.out, want.out);
+                    EXPECT_EQ(got.err, want.err);
+                    EXPECT_EQ(got.status, want.status);
+                }
             }
         }
     }
@@ -186,32 +226,59 @@ TEST(Utf8Runs, ValuesThatAreNoUtf8AreTakenAsBytes) {
     EXPECT_EQ(u.out, to_utf8(c.out));
 }
 
-TEST(Utf8Runs, APipeIsToldByItsMark) {
+TEST(Utf8Runs, APipeReadsLikeAFile) {
     ASSERT_FALSE(faketime_library().empty()) << "libfaketime is missing";
     ScratchDir dir;
-    // A relative path to standard input, since a first '/' would make it an option.
-    std::string to_root;
-    for (char c : dir.path()) {
-        if (c == '/') to_root += "../";
-    }
     const std::string schedule = utf8(u8"3/1,ひなﾏﾂﾘ\n");
-    struct Case { const char* what; std::string bytes; std::string shown; };
+    struct Case { const char* what; std::string bytes; };
     const Case cases[] = {
-        {"marked: UTF-8", "\xEF\xBB\xBF" + schedule, "ひなﾏﾂﾘ"},
-        {"unmarked: CP932 as before", schedule, schedule.substr(4, schedule.size() - 5)},
-        {"CP932", to_cp932(schedule), "ひなﾏﾂﾘ"},
+        {"marked", "\xEF\xBB\xBF" + schedule},
+        {"unmarked", schedule},
+        {"CP932", to_cp932(schedule)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RunRequest request;
-        request.program = kalvio_binary();
-        request.args = {"-m", "-c", "-t010", to_root + "dev/stdin"};
-        request.cwd = dir.path();
-        request.env = {"LC_ALL=C", "TZ=JST-9"};
-        request.faketime = "2027-03-01 21:10:00";
-        request.stdin_bytes = c.bytes;
-        const RunResult r = run_program(request);
+        const RunResult r = run_at("C", {"-m", "-c", "-t010"}, dir, {}, &c.bytes);
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find("        " + c.shown + " "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("        ひなﾏﾂﾘ "), std::string::npos) << r.out;
+    }
+}
+
+// A label key is one character: 仕 is 8E 64, so its trail byte is the letter 'd', and
+// 事 (8E 96) shares its lead byte. Only the character named hides a group.
+TEST(LabelKeys, OneCharacterEachInEitherEncoding) {
+    ASSERT_FALSE(faketime_library().empty()) << "libfaketime is missing";
+    const std::string schedule = utf8(u8"@仕仕事\n3/1,a\n@d別\n3/1,b\n@A英\n3/1,c\n@事事務\n3/1,d\n@ｱ半角\n3/1,e\n");
+    struct Case { std::string hidden; std::vector<std::string> shown; };
+    const Case cases[] = {
+        {"", {"仕事", "a", "別", "b", "英", "c", "事務", "d", "半角", "e"}},
+        {utf8(u8"仕"), {"別", "b", "英", "c", "事務", "d", "半角", "e"}},
+        {"d", {"仕事", "a", "英", "c", "事務", "d", "半角", "e"}},
+        {"A", {"仕事", "a", "別", "b", "事務", "d", "半角", "e"}},
+        {utf8(u8"ｱ事"), {"仕事", "a", "別", "b", "英", "c"}},
+        {utf8(u8"A仕d"), {"事務", "d", "半角", "e"}},
+    };
+    ScratchDir cp932_dir, utf8_dir;
+    cp932_dir.write("KALVIO.DAT", to_cp932(schedule));
+    utf8_dir.write("KALVIO.DAT", schedule);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        std::vector<std::string> args = {"-m", "-c", "-t010"};
+        if (!c.hidden.empty()) args.push_back("-n" + to_cp932(c.hidden));
+        const RunResult r = run_at("C", args, cp932_dir);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> shown;
+        std::size_t at = r.out.find('\n', r.out.find('\n') + 1) + 1;  // past the title and heading
+        for (std::size_t end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = r.out.substr(at, end - at);
+            if (line.starts_with("====")) break;
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            shown.push_back(line.substr(line.find_first_not_of(" ")));
+        }
+        EXPECT_EQ(shown, c.shown);
+        // The same keys given in UTF-8, and the schedule in UTF-8: the same listing.
+        std::vector<std::string> utf8_args = {"-m", "-c", "-t010"};
+        if (!c.hidden.empty()) utf8_args.push_back("-n" + c.hidden);
+        EXPECT_EQ(run_at("C.UTF-8", utf8_args, utf8_dir).out, to_utf8(r.out));
     }
 }
