@@ -22,13 +22,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/sjis.h"
 #include "util/captured_out.h"
+#include "util/environment.h"
 #include "util/scripted_console.h"
 #include "viewer/console.h"
 #include "viewer/viewer.h"
@@ -130,11 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t eq = entry.find('=');
         if (eq != std::string::npos) environment[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    const kalvio::EnvLookup env = [&environment](const char* name) -> std::optional<std::string> {
-        auto found = environment.find(name);
-        if (found == environment.end()) return std::nullopt;
-        return found->second;
-    };
+    const kalvio::EnvLookup env = kalvio::testing::lookup_in(std::move(environment));
 
     const std::vector<int> keys = key_script(in.string());
     file.fill(in.rest);

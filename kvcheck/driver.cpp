@@ -5,7 +5,6 @@
 #include <new>
 #include <string_view>
 
-#include "common/encoding.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
@@ -14,7 +13,7 @@
 #include "common/text_lines.h"
 #include "kvcheck/check.h"
 #include "kvcheck/texts.h"
-#include "viewer/viewer.h"
+#include "viewer/data_input.h"
 
 namespace kalvio::check {
 
@@ -76,34 +75,15 @@ std::uint64_t line_of_early_end(std::FILE* file) {
     return 0;
 }
 
-// The viewer's reading of each line, keeping the line's own bytes beside it for the
-// checks of encodings and of what kvmerge does.
-class ViewerLines : public LineFilter {
-public:
-    std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override {
-        raw_.assign(line, size);
-        return viewer_.rewrite(line, size, first_line, cut);
-    }
-    bool changed_any() const override { return viewer_.changed_any(); }
-    const std::string& raw() const { return raw_; }
-
-private:
-    Cp932Lines viewer_;
-    std::string raw_;
-};
-
 // Checks one open file and writes its reports.
 Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file) {
     ScheduleCheck check;
     const std::uint64_t early_end = line_of_early_end(file);
     if (early_end != 0) check.add_end_mark(early_end);
-    LineReader lines(file);
-    lines.keep_at_most(longest_line_kept);  // each line as much as the viewer keeps of it
-    ViewerLines viewer;
-    lines.filter_with(&viewer);
+    DataLines lines(file, true);  // each line as the viewer reads it, and as it stands
     std::string_view line;
     LineReader::Status status;
-    while ((status = lines.next(line)) == LineReader::Status::line) check.add_line(viewer.raw(), line);
+    while ((status = lines.reader().next(line)) == LineReader::Status::line) check.add_line(lines.bytes(), line);
     const int read_error = errno;
 
     const std::vector<Report> reports = check.finish();

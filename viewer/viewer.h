@@ -1,7 +1,6 @@
 // One run of the viewer, from the arguments to the exit status.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -13,9 +12,6 @@
 namespace kalvio {
 
 struct Console;
-
-// Memory stays bounded whatever the input: of a line only its first MiB is kept.
-inline constexpr std::size_t longest_line_kept = std::size_t{1} << 20;
 
 // What main settles from where the output goes, before any argument is read.
 struct OutputConventions {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,6 +201,24 @@ TEST(KvicalRun, TextsOfTheEvents) {
     EXPECT_EQ(e.out.substr(0, 15), "BEGIN:VCALENDAR");
 }
 
+// The schedule as the viewer reads it: each line in its own encoding, a line kept to
+// its first MiB, a label key of one double-byte character.
+TEST(KvicalRun, ReadsWhatTheViewerReads) {
+    ScratchDir dir;
+    const std::string long_line = "12/26," + std::string(3 << 20, 'y');
+    const std::string data = to_cp932(utf8(u8"@仕仕事\n12/24,シフトJISの行\n")) + utf8(u8"12/25,UTF-8の行\n") +
+                             long_line + "\n12/27,after\n";
+    const auto events = events_of(export_schedule(dir, data).out);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(property(events[0], "SUMMARY"), utf8(u8"SUMMARY:シフトJISの行"));
+    EXPECT_EQ(property(events[0], "CATEGORIES"), utf8(u8"CATEGORIES:仕事"));
+    EXPECT_EQ(property(events[1], "SUMMARY"), utf8(u8"SUMMARY:UTF-8の行"));
+    EXPECT_EQ(property(events[2], "SUMMARY").size(), std::string("SUMMARY:").size() + (1u << 20) - 6);
+    EXPECT_EQ(property(events[3], "SUMMARY"), "SUMMARY:after");
+    EXPECT_EQ(events_of(export_schedule(dir, data, {utf8(u8"-n仕")}, noon_2026_12_20, true).out).size(), 0u);
+    EXPECT_EQ(events_of(export_schedule(dir, data, {to_cp932(utf8(u8"-n仕"))}).out).size(), 0u);
+}
+
 TEST(KvicalRun, HiddenLabelsAndGroupsWithoutHeading) {
     ScratchDir dir;
     const std::string text = utf8(u8"1/1,見出しなし\n@Aしごと\n1/2,仕事\n@Bテレビ\n1/3,番組\n@\n1/4,閉じた後\n");
@@ -301,22 +318,12 @@ TEST(KvicalCommandLine, TheDefaultScheduleIsTheViewers) {
     std::filesystem::create_directories(dir.file("data/kalvio"));
     dir.write("data/kalvio/KALVIO.DAT", "12/25,in the data folder\r\n");
     const std::string xdg = dir.file("data");
-    const kalvio::EnvLookup env = [&](const char* name) -> std::optional<std::string> {
-        if (std::string(name) == "XDG_DATA_HOME") return xdg;
-        if (std::string(name) == "HOME") return dir.file("home");
-        return std::nullopt;
-    };
+    const kalvio::EnvLookup env = lookup_in({{"XDG_DATA_HOME", xdg}, {"HOME", dir.file("home")}});
     const auto summary = [&] {
-        char* buf = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&buf, &size);
-        std::FILE* err = std::tmpfile();
-        const int status = kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out, err, false);
-        std::fclose(out);
-        std::fclose(err);
-        const std::string text(buf, size);
-        std::free(buf);
-        const auto events = events_of(text);
+        CapturedOut out, err;
+        const int status =
+            kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out.file(), err.file(), false);
+        const auto events = events_of(out.bytes());
         return std::to_string(status) + (events.empty() ? "" : " " + property(events[0], "SUMMARY"));
     };
     EXPECT_EQ(summary(), "0 SUMMARY:in the data folder");
