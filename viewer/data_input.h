@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "common/utf8_input.h"
 #include "common/text_lines.h"
@@ -22,10 +23,11 @@ inline constexpr std::uint64_t largest_pipe_kept = std::uint64_t{1} << 30;
 // be read from its top again. nullptr, errno telling why, when it can't be.
 std::FILE* open_data_file(const std::string& path);
 
-// The lines of an open data file: UTF-8 lines are read as CP932.
+// The lines of an open data file: UTF-8 lines are read as CP932. With `keep_bytes`,
+// a program that checks the file as it stands also has each line's own bytes.
 class DataLines {
 public:
-    explicit DataLines(std::FILE* file) : lines_(file) {
+    explicit DataLines(std::FILE* file, bool keep_bytes = false) : encoding_(keep_bytes), lines_(file) {
         lines_.keep_at_most(longest_line_kept);
         lines_.filter_with(&encoding_);
     }
@@ -34,8 +36,24 @@ public:
 
     LineReader& reader() { return lines_; }
 
+    // With keep_bytes, in the file's first pass: the line the reader returned last, as
+    // the file holds it (CRs dropped, before the encoding was applied).
+    std::string_view bytes() const { return encoding_.bytes; }
+
 private:
-    Cp932Lines encoding_;
+    struct Encoding : LineFilter {
+        explicit Encoding(bool keep) : keep(keep) {}
+        std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override {
+            if (keep) bytes.assign(line, size);
+            return cp932.rewrite(line, size, first_line, cut);
+        }
+        bool changed_any() const override { return cp932.changed_any(); }
+
+        Cp932Lines cp932;
+        bool keep;
+        std::string bytes;
+    };
+    Encoding encoding_;
     LineReader lines_;
 };
 
