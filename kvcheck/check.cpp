@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/cp932_tables.h"
 #include "common/sjis.h"
 #include "common/weekday_names.h"
 #include "merge/passes.h"

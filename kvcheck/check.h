@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "kvcheck/messages.h"
 
 namespace kalvio {
