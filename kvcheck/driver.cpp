@@ -90,7 +90,9 @@ Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file)
     std::string where;
     for (const Report& r : reports) {
         const Severity severity = message(r.finding).severity;
-        std::string text = ":" + std::to_string(r.line) + ": ";
+        std::string text = ":";  // appended piece by piece: a sum here draws a false -Wrestrict at -O3
+        text += std::to_string(r.line);
+        text += ": ";
         text += severity_word(severity);
         text += ": ";
         text += r.text;
