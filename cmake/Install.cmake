@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 # Every program of the project, each with docs/NAME.1 and docs/ja/NAME.1; one that
 # this build has no target for is left out. KALVIO_INSTALLED_PROGRAMS holds those
 # installed, for the tests and the package.
-set(KALVIO_PROGRAMS kalvio kvmerge kvical)
+set(KALVIO_PROGRAMS kalvio kvmerge kvical kvcheck)
 
 set(KALVIO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvio)
 set(KALVIO_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)

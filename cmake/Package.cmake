@@ -59,7 +59,12 @@ written.
 .
 kvical writes the schedule as an iCalendar (RFC 5545) file, for phones and
 desktop calendars to import or subscribe to: every entry recurs as the
-schedule says, and stable identities make a new import update the events.")
+schedule says, and stable identities make a new import update the events.
+.
+kvcheck reads the schedule with the viewer's own rules and names, in the
+FILE:LINE form that editors jump from, every line that is never shown
+and why, and the lines shown but probably not as meant or that kvmerge
+would drop.")
 
 # /usr/share/doc/kalvio/copyright in Debian's machine-readable format, made from
 # LICENSE: its copyright line, and its text as the Expat licence's paragraph.

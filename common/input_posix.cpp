@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "common/text_lines.h"
 
 namespace kalvio {
 
@@ -28,24 +29,22 @@ std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit) 
     // Unnamed from the start (or named only for a moment where the system can't do
     // without), so nothing is left behind and no one else can open it.
     std::FILE* copy = std::tmpfile();
-    std::vector<char> chunk(64 * 1024);
+    std::vector<char> bytes(text_chunk_size);
     bool ok = copy != nullptr;
     int reason = ok ? 0 : errno;
     std::uint64_t kept = 0;
     while (ok) {
-        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
         // Nothing after a 1Ah byte is ever read, and the input may go on for ever.
-        const void* mark = std::memchr(chunk.data(), '\x1a', got);
-        if (mark) got = static_cast<std::size_t>(static_cast<const char*>(mark) - chunk.data());
-        if (got > limit - kept) {
+        const TextChunk chunk = read_text_chunk(file, bytes.data(), bytes.size());
+        if (chunk.size > limit - kept) {
             ok = false;
             reason = EFBIG;
             break;
         }
-        kept += got;
-        if (got > 0 && std::fwrite(chunk.data(), 1, got, copy) != got) ok = false;
-        if (mark || got < chunk.size()) {
-            if (std::ferror(file)) ok = false;
+        kept += chunk.size;
+        if (chunk.size > 0 && std::fwrite(bytes.data(), 1, chunk.size, copy) != chunk.size) ok = false;
+        if (chunk.last) {
+            if (chunk.failed) ok = false;
             break;
         }
     }

@@ -1,18 +1,16 @@
 #include "common/output_posix.h"
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <clocale>
 #include <cstring>
-#include <iconv.h>
 #include <langinfo.h>
 #include <memory>
 #include <new>
 #include <unistd.h>
 
-#include "common/sjis.h"
+#include "common/cp932_convert.h"
 
 namespace kalvio {
 
@@ -38,126 +36,6 @@ bool locale_wants_utf8() {
         if (value && *value) return names_utf8_codeset(value);
     }
     return false;
-}
-
-namespace {
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-
-// The double-byte half of CP932, filled one lead byte's row at a time on first use.
-// Each cell holds the character's UTF-8 bytes (at most 3) and their count; 0 marks
-// a pair that is no character.
-class PairTable {
-public:
-    bool lookup(unsigned char lead, unsigned char trail, std::string& out) {
-        const Cell& cell = find(lead, trail);
-        if (cell.size == 0) return false;
-        out.append(cell.bytes, cell.size);
-        return true;
-    }
-
-    bool exists(unsigned char lead, unsigned char trail) { return find(lead, trail).size != 0; }
-
-private:
-    struct Cell { char bytes[3]; unsigned char size; };
-    struct Row { bool filled = false; std::array<Cell, 256> cells{}; };
-
-    const Cell& find(unsigned char lead, unsigned char trail) {
-        Row& row = rows_[lead];
-        if (!row.filled) fill(lead, row);
-        return row.cells[trail];
-    }
-
-    void fill(unsigned char lead, Row& row) {
-        row.filled = true;
-        iconv_t cd = iconv_open("UTF-8", "CP932");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (!is_trail_byte(static_cast<unsigned char>(trail))) continue;
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            char converted[8];
-            char* in_p = in;
-            char* out_p = converted;
-            std::size_t in_left = 2, out_left = sizeof converted;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<std::size_t>(-1) ||
-                in_left != 0) {
-                continue;
-            }
-            std::size_t n = static_cast<std::size_t>(out_p - converted);
-            if (n == 0 || n > 3) continue;
-            Cell& cell = row.cells[trail];
-            std::memcpy(cell.bytes, converted, n);
-            cell.size = static_cast<unsigned char>(n);
-        }
-        iconv_close(cd);
-    }
-
-    std::array<Row, 256> rows_;
-};
-
-PairTable& pair_table() {
-    static PairTable table;
-    return table;
-}
-
-// One single byte: ASCII as it is, half-width katakana, else no character.
-bool single_to_utf8(unsigned char c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-        return true;
-    }
-    if (c >= 0xA1 && c <= 0xDF) {
-        append_utf8(0xFF61 + (c - 0xA1), out);
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-bool cp932_pair_to_utf8(unsigned char lead, unsigned char trail, std::string& out) {
-    if (!is_lead_byte(lead) || !is_trail_byte(trail)) return false;
-    return pair_table().lookup(lead, trail, out);
-}
-
-bool cp932_pair_exists(unsigned char lead, unsigned char trail) {
-    return is_lead_byte(lead) && is_trail_byte(trail) && pair_table().exists(lead, trail);
-}
-
-void Cp932ToUtf8::convert(std::string_view chunk, std::string& out) {
-    for (unsigned char c : chunk) {
-        if (pending_ >= 0) {
-            unsigned char lead = static_cast<unsigned char>(pending_);
-            pending_ = -1;
-            if (cp932_pair_to_utf8(lead, c, out)) continue;
-            out += replacement;  // the lead byte alone; `c` starts afresh
-        }
-        if (is_lead_byte(c)) {
-            pending_ = c;
-        } else if (!single_to_utf8(c, out)) {
-            out += replacement;
-        }
-    }
-}
-
-void Cp932ToUtf8::finish(std::string& out) {
-    if (pending_ >= 0) out += replacement;
-    pending_ = -1;
 }
 
 namespace {

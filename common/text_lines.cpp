@@ -13,7 +13,7 @@
 namespace kalvio {
 
 namespace {
-constexpr std::size_t chunk_size = 64 * 1024;
+constexpr std::size_t chunk_size = text_chunk_size;
 constexpr char end_of_file_mark = '\x1a';
 
 // How far from `from` the bytes hold no CR other than one right before a LF: there a
@@ -81,17 +81,25 @@ bool LineReader::fill_bytes() {
     return got > 0;
 }
 
+TextChunk read_text_chunk(std::FILE* file, char* into, std::size_t size) {
+    TextChunk chunk;
+    chunk.size = std::fread(into, 1, size, file);
+    if (chunk.size < size) {
+        chunk.failed = std::ferror(file) != 0;
+        chunk.last = true;
+    }
+    if (const void* mark = std::memchr(into, end_of_file_mark, chunk.size)) {
+        chunk.size = static_cast<std::size_t>(static_cast<const char*>(mark) - into);
+        chunk.last = chunk.at_mark = true;
+    }
+    return chunk;
+}
+
 std::size_t LineReader::read_chunk(char* into) {
-    std::size_t got = std::fread(into, 1, chunk_size, file_);
-    if (got < chunk_size) {
-        if (std::ferror(file_)) failed_ = true;
-        at_end_ = true;
-    }
-    if (const void* mark = std::memchr(into, end_of_file_mark, got)) {
-        got = static_cast<std::size_t>(static_cast<const char*>(mark) - into);
-        at_end_ = true;
-    }
-    return got;
+    const TextChunk chunk = read_text_chunk(file_, into, chunk_size);
+    if (chunk.failed) failed_ = true;
+    if (chunk.last) at_end_ = true;
+    return chunk.size;
 }
 
 // The decoder sees each read whole, so a file taken as it is pays nothing per line.

@@ -15,6 +15,19 @@
 
 namespace kalvio {
 
+// How many bytes a reader of text files asks for at a time.
+inline constexpr std::size_t text_chunk_size = 64 * 1024;
+
+// One read of a text file, of at most `size` bytes into `into`. A 1Ah byte ends the
+// text: neither it nor anything after it is part of the text.
+struct TextChunk {
+    std::size_t size = 0;  // bytes of text read
+    bool last = false;     // no text follows: the file's end, a 1Ah byte or an error came
+    bool at_mark = false;  // a 1Ah byte ended the text
+    bool failed = false;   // the read came up short on an error (errno tells why)
+};
+TextChunk read_text_chunk(std::FILE* file, char* into, std::size_t size);
+
 // Turns the bytes of a file into the text a LineReader splits into lines, one read
 // at a time (the 1Ah end already applied); a read may end inside a character.
 class TextDecoder {

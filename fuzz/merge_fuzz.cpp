@@ -23,13 +23,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "merge/driver.h"
+#include "util/environment.h"
 #include "sink.h"
 
 namespace {
@@ -123,10 +123,7 @@ std::vector<std::string> dos_lines(std::string_view bytes) {
 
 int merge(const Scratch& s, const std::vector<std::string>& args) {
     const std::string temp = s.temp;
-    const int status = kalvio::run_merge(args, s.path("kvmerge"), [&temp](const char* name) -> std::optional<std::string> {
-        if (std::string_view(name) == "TEMP") return temp;
-        return std::nullopt;
-    }, sink(), sink());
+    const int status = kalvio::run_merge(args, s.path("kvmerge"), kalvio::testing::lookup_in({{"TEMP", temp}}), sink(), sink());
     std::fflush(sink());
     if (status != 0 && status != 1) fail("status other than 0 or 1");
     if (!s.temp_is_empty()) fail("a temporary file was left behind");

@@ -23,12 +23,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/sjis.h"
+#include "util/captured_out.h"
+#include "util/environment.h"
+#include "util/scripted_console.h"
 #include "viewer/console.h"
 #include "viewer/viewer.h"
 #include "sink.h"
@@ -57,21 +60,15 @@ struct Input {
     }
 };
 
-class ScriptedConsole : public kalvio::Console {
-public:
-    explicit ScriptedConsole(std::string keys) : keys_(std::move(keys)) {}
-    void write(std::string_view bytes) override { written_ += bytes.size(); }
-    int read_key() override {
-        if (next_ >= keys_.size()) return no_key;
-        const unsigned char key = static_cast<unsigned char>(keys_[next_++]);
-        return key == 0xFF ? other_key : key;
+// The pager's keys, one byte each: 0xFF stands for a cursor key.
+std::vector<int> key_script(std::string_view keys) {
+    std::vector<int> script;
+    for (const char key : keys) {
+        const unsigned char byte = static_cast<unsigned char>(key);
+        script.push_back(byte == 0xFF ? kalvio::Console::other_key : byte);
     }
-
-private:
-    std::string keys_;
-    std::size_t next_ = 0;
-    std::size_t written_ = 0;
-};
+    return script;
+}
 
 using fuzzing::sink;
 
@@ -136,25 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t eq = entry.find('=');
         if (eq != std::string::npos) environment[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    const kalvio::EnvLookup env = [&environment](const char* name) -> std::optional<std::string> {
-        auto found = environment.find(name);
-        if (found == environment.end()) return std::nullopt;
-        return found->second;
-    };
+    const kalvio::EnvLookup env = kalvio::testing::lookup_in(std::move(environment));
 
-    const std::string keys = in.string();
+    const std::vector<int> keys = key_script(in.string());
     file.fill(in.rest);
 
     auto list = [&](const kalvio::SharedReadSizes& shared_reads, std::string& listing) {
-        ScriptedConsole console(keys);
-        char* bytes = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&bytes, &size);
-        if (!out) std::abort();
-        const int status = kalvio::run_viewer(args, env, base_moment + offset, out, console, false, shared_reads);
-        std::fclose(out);
-        listing.assign(bytes, size);
-        std::free(bytes);
+        kalvio::testing::ScriptedConsole console(keys);
+        kalvio::testing::CapturedOut out;
+        if (!out.file()) std::abort();
+        const int status = kalvio::run_viewer(args, env, base_moment + offset, out.file(), console, false, shared_reads);
+        listing = out.bytes();
         return status;
     };
     std::string together, alone;

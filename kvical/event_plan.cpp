@@ -229,7 +229,7 @@ std::optional<EventPlan> plan_event(const LineDetails& details, DayNumber today,
         } else {
             auto rule = yearly_rule_after_shift(line, shift, plan.start_day);
             if (!rule) return std::nullopt;
-            plan.rule = *rule;
+            plan.rule = std::move(*rule);
         }
     }
     if (!end_unknown) {

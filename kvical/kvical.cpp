@@ -3,22 +3,22 @@
 #include "kvical/kvical.h"
 
 #include <cerrno>
-#include <new>
-#include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
-#include "common/encoding.h"
+#include "common/cp932_convert.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
-#include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
+#include "common/utf8_input.h"
 #include "kvical/calendar.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
+#include "viewer/data_input.h"
 #include "viewer/options.h"
 #include "viewer/reader.h"
 #include "viewer/texts.h"
@@ -137,8 +137,6 @@ void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
     group.category = calendar_text(line.text);
 }
 
-enum class WriteOutcome { ok, write_failed, no_memory };
-
 class CalendarOutput {
 public:
     explicit CalendarOutput(std::FILE* out) : out_(out) {}
@@ -173,18 +171,15 @@ DayNumber today_of(std::time_t clock) {
 
 int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
-    bool copied = false;
-    std::FILE* file = open_for_reading(path);
-    if (file) file = rewindable_input(file, copied);
+    std::FILE* file = open_data_file(path);
     if (!file) {
         say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
-    // Read exactly as the viewer reads its data file: a UTF-8 line comes as CP932.
-    LineReader lines(file);
-    Cp932Lines encoding;
-    lines.filter_with(&encoding);
+    // Read exactly as the viewer reads its data file.
+    DataLines data_lines(file);
+    LineReader& lines = data_lines.reader();
 
     CalendarOutput output(run.out);
     std::string head, tail, event;

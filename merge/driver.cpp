@@ -4,71 +4,19 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
 #include "common/program_path_posix.h"
-#include "merge/encoding.h"
+#include "merge/encoding_check.h"
 #include "merge/passes.h"
-#include "merge/text_check.h"
+#include "merge/nul_check.h"
 #include "merge/texts.h"
 
 namespace kalvio {
 
 namespace t = merge_texts;
-
-LineStatus read_line(MergeRun& run, int slot, std::string_view& line) {
-    if (interrupt_requested()) {
-        run.failure = Failure::interrupted;
-        return LineStatus::failed;
-    }
-    TextSlot& s = run.file_slots[slot];
-    if (s.empty_input) return LineStatus::end;
-    switch (s.reader->next(line)) {
-    case LineReader::Status::line: return LineStatus::line;
-    case LineReader::Status::end: return LineStatus::end;
-    case LineReader::Status::error: break;
-    }
-    set_failure(run, Failure::read, errno);
-    return LineStatus::failed;
-}
-
-bool write_line(MergeRun& run, std::string_view text) {
-    if (interrupt_requested()) {
-        run.failure = Failure::interrupted;
-        return false;
-    }
-    std::FILE* file = run.file_slots[2].file;
-    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
-        std::fwrite("\r\n", 1, 2, file) != 2) {
-        set_failure(run, Failure::write, errno);
-        return false;
-    }
-    return true;
-}
-
-bool rewind_slot(MergeRun& run, int slot) {
-    TextSlot& s = run.file_slots[slot];
-    if (s.empty_input || s.reader->rewind()) return true;
-    set_failure(run, Failure::read, errno);
-    return false;
-}
-
-void say(MergeRun& run, std::string_view text) {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
-}
-
-void set_failure(MergeRun& run, Failure failure, int reason) {
-    run.failure = failure;
-    run.failure_reason = reason;
-}
-
-void warn(MergeRun& run, std::string_view text) {
-    // What was said before shows first where both streams meet.
-    if (run.err != run.out) std::fflush(run.out);
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
-}
 
 namespace {
 
@@ -134,25 +82,18 @@ std::string temp_dir_from(const EnvLookup& env) {
 
 namespace {
 
-std::string temp_name(const std::string& dir, int n) {
-    return dir + std::string(t::temp_prefix) + std::to_string(n) + std::string(t::temp_suffix);
-}
-
-void close_slot(MergeRun& run, int slot, bool& ok) {
-    TextSlot& s = run.file_slots[slot];
-    if (s.file && s.file != run.output.file() && std::fclose(s.file) != 0) ok = false;
-    s = TextSlot{};
+std::string temp_name(const std::string& dir, Temp temp) {
+    return dir + std::string(t::temp_prefix) + std::to_string(static_cast<int>(temp)) + std::string(t::temp_suffix);
 }
 
 // Closes every open file, drops an unfinished output and removes the temporary
-// files and their directory.
+// files and their directory. Run once, by CleanUpAtEnd, on every way out.
 void clean_up(MergeRun& run) {
-    bool ignored = true;
-    for (int slot = 0; slot < 4; ++slot) close_slot(run, slot, ignored);
+    for (TextSlot& slot : run.file_slots) slot.close();
     run.output.abandon();
-    for (int n = 0; n < 4; ++n) {
-        if (run.temp_made[n]) run.private_dir.remove(temp_name("", n).c_str());
-        run.temp_made[n] = false;
+    for (Temp temp : every_temp) {
+        if (run.temp_made[temp]) run.private_dir.remove(temp_name("", temp).c_str());
+        run.temp_made[temp] = false;
     }
     run.private_dir.remove_dir();
 }
@@ -180,7 +121,6 @@ void say_usage(std::FILE* to, const MergeRun& run) {
 void print_merge_usage(MergeRun& run) {
     complain(run, {});
     say_usage(run.err, run);
-    clean_up(run);
 }
 
 int fail(MergeRun& run) {
@@ -204,7 +144,6 @@ int fail(MergeRun& run) {
     case Failure::none:
     case Failure::interrupted: break;
     }
-    clean_up(run);
     return 1;
 }
 
@@ -235,35 +174,35 @@ int fail_open(MergeRun& run, std::string_view kind, const std::string& name,
 }
 
 // Opens a file to read into `slot`; false when it can't be.
-bool open_input(MergeRun& run, int slot, const std::string& name) {
+bool open_input(MergeRun& run, Slot slot, const std::string& name) {
     std::FILE* file = open_for_reading(name);
     if (!file) return false;
-    run.file_slots[slot].file = file;
+    run.file_slots[slot].file = OpenFile(file);
     run.file_slots[slot].reader.emplace(file);
     return true;
 }
 
-// Opens temporary file n into `slot`: creates it with `create_mode`, or without one
-// opens it again for reading. Refused when the private folder is no longer where it
+// Opens `temp` into `slot`: creates it with `create_mode`, or without one opens it
+// again for reading. Refused when the private folder is no longer where it
 // was made, so a run that someone tampers with stops with a message.
 enum class TempOpen { ok, failed, replaced };
 
-TempOpen open_temporary(MergeRun& run, int slot, int n, const char* create_mode) {
+TempOpen open_temporary(MergeRun& run, Slot slot, Temp temp, const char* create_mode) {
     if (!run.private_dir.in_place()) return TempOpen::replaced;
-    const std::string name = temp_name("", n);
+    const std::string name = temp_name("", temp);
     std::FILE* file = create_mode ? run.private_dir.create(name.c_str(), create_mode)
                                   : run.private_dir.reopen(name.c_str());
     if (!file) return TempOpen::failed;
-    if (create_mode) run.temp_made[n] = true;
-    run.file_slots[slot].file = file;
+    if (create_mode) run.temp_made[temp] = true;
+    run.file_slots[slot].file = OpenFile(file);
     if (!create_mode) run.file_slots[slot].reader.emplace(file);
     return TempOpen::ok;
 }
 
-// Fails the run for temporary file n when open_temporary did not give it.
-int fail_temporary(MergeRun& run, int n, TempOpen why) {
+// Fails the run for `temp` when open_temporary did not give it.
+int fail_temporary(MergeRun& run, Temp temp, TempOpen why) {
     const int reason = errno;
-    return fail_open(run, t::kind_temporary, run.temp_names[n],
+    return fail_open(run, t::kind_temporary, run.temp_names[temp],
                      why == TempOpen::replaced ? std::string(t::folder_replaced) : failure_reason(reason));
 }
 
@@ -295,31 +234,43 @@ void settle_file_names(MergeRun& run) {
 int build_staging(MergeRun& run) {
     switch (run.private_dir.make(run.temp_dir)) {
     case PrivateDir::Made::made: break;
-    case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0));
+    case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, Temp::data_copy));
     case PrivateDir::Made::replaced:
-        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, 0), std::string(t::folder_replaced));
+        return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, Temp::data_copy),
+                         std::string(t::folder_replaced));
     }
-    for (int n = 0; n < 4; ++n) run.temp_names[n] = temp_name(run.private_dir.path() + "/", n);
+    for (Temp temp : every_temp) run.temp_names[temp] = temp_name(run.private_dir.path() + "/", temp);
 
-    bool ok = true;
-    for (int n = 0; n < 2; ++n) {
-        if (const TempOpen got = open_temporary(run, 2, n, "w"); got != TempOpen::ok) return fail_temporary(run, n, got);
-        if (!copy_pass(run, n)) return fail(run);
-        close_slot(run, 2, ok);
-        if (!ok) return fail_write(run, errno);
+    // Each input, its copy, and the slot the copy is read from afterwards.
+    struct Copy {
+        Slot input;
+        Temp copy;
+    };
+    constexpr Copy copies[] = {{Slot::data, Temp::data_copy}, {Slot::addition, Temp::addition_copy}};
+    for (const Copy& c : copies) {
+        if (const TempOpen got = open_temporary(run, Slot::out, c.copy, "w"); got != TempOpen::ok) {
+            return fail_temporary(run, c.copy, got);
+        }
+        if (!copy_pass(run, c.input)) return fail(run);
+        if (!run.file_slots[Slot::out].close()) return fail_write(run, errno);
     }
 
-    if (const TempOpen got = open_temporary(run, 3, 3, "w+b"); got != TempOpen::ok) return fail_temporary(run, 3, got);
-    run.store.attach(run.file_slots[3].file);
-    if (const TempOpen got = open_temporary(run, 2, 2, "w"); got != TempOpen::ok) return fail_temporary(run, 2, got);
-
-    for (int slot = 0; slot < 2; ++slot) {
-        if (!header_pass(run, slot)) return fail(run);
-        bool ignored = true;
-        close_slot(run, slot, ignored);
+    if (const TempOpen got = open_temporary(run, Slot::store, Temp::entry_store_file, "w+b"); got != TempOpen::ok) {
+        return fail_temporary(run, Temp::entry_store_file, got);
     }
-    for (int n = 0; n < 2; ++n) {
-        if (const TempOpen got = open_temporary(run, n, n, nullptr); got != TempOpen::ok) return fail_temporary(run, n, got);
+    run.store.attach(run.file_slots[Slot::store].file.get());
+    if (const TempOpen got = open_temporary(run, Slot::out, Temp::staging_file, "w"); got != TempOpen::ok) {
+        return fail_temporary(run, Temp::staging_file, got);
+    }
+
+    for (const Copy& c : copies) {
+        if (!header_pass(run, c.input)) return fail(run);
+        run.file_slots[c.input].close();  // only read: its close can lose nothing
+    }
+    for (const Copy& c : copies) {
+        if (const TempOpen got = open_temporary(run, c.input, c.copy, nullptr); got != TempOpen::ok) {
+            return fail_temporary(run, c.copy, got);
+        }
     }
 
     say(run, t::searching_existing);
@@ -327,37 +278,37 @@ int build_staging(MergeRun& run) {
     say(run, t::searching_new);
     if (!new_label_pass(run)) return fail(run);
 
-    bool ignored = true;
-    close_slot(run, 0, ignored);
-    close_slot(run, 1, ignored);
-    close_slot(run, 3, ignored);
+    // Of these only staging_file holds what the run still needs.
+    run.file_slots[Slot::data].close();
+    run.file_slots[Slot::addition].close();
+    run.file_slots[Slot::store].close();
     run.store.attach(nullptr);
-    close_slot(run, 2, ok);
-    if (!ok) return fail_write(run, errno);
+    if (!run.file_slots[Slot::out].close()) return fail_write(run, errno);
     return 0;
 }
 
 enum class InputCheck { text, refused, failed };
 
 // Names each of the data and addition files that holds a NUL byte; `failed`, with
-// run.failure set, when one can't be read.
-InputCheck check_inputs_are_text(MergeRun& run) {
+// run.failure set, when one can't be read or a signal stops the look.
+InputCheck check_inputs_for_nul(MergeRun& run) {
     InputCheck result = InputCheck::text;
-    for (int slot = 0; slot < 2; ++slot) {
+    for (Slot slot : {Slot::data, Slot::addition}) {
         const TextSlot& s = run.file_slots[slot];
         if (s.empty_input) continue;
-        switch (check_text(s.file)) {
-        case TextCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
-        case TextCheck::holds_nul: {
+        switch (check_for_nul(s.file.get())) {
+        case NulCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
+        case NulCheck::stopped: run.failure = Failure::interrupted; return InputCheck::failed;
+        case NulCheck::holds_nul: {
             std::string message(t::not_text);
-            message += slot == 0 ? run.options.data_path : run.options.addition_path;
+            message += slot == Slot::data ? run.options.data_path : run.options.addition_path;
             message += '\n';
             warn(run, message);
             result = InputCheck::refused;
             break;
         }
-        case TextCheck::text:
-        case TextCheck::not_seekable: break;
+        case NulCheck::no_nul:
+        case NulCheck::not_seekable: break;
         }
     }
     return result;
@@ -372,7 +323,7 @@ bool check_encodings(MergeRun& run) {
     if (check == EncodingCheck::failed) return false;
     if (check == EncodingCheck::mixed) {
         complain(run, t::mixed_file);
-        complain(run, mix.slot == 0 ? run.options.data_path : run.options.addition_path);
+        complain(run, mix.slot == Slot::data ? run.options.data_path : run.options.addition_path);
         complain(run, t::mixed_line_before);
         complain(run, std::to_string(mix.line));
         complain(run, t::mixed_line_after);
@@ -393,9 +344,10 @@ bool check_encodings(MergeRun& run) {
 // The finished text replaces the output as a whole, or not at all.
 int write_output(MergeRun& run) {
     say(run, t::writing_output);
-    if (const TempOpen got = open_temporary(run, 0, 2, nullptr); got != TempOpen::ok) return fail_temporary(run, 2, got);
+    if (const TempOpen got = open_temporary(run, Slot::data, Temp::staging_file, nullptr); got != TempOpen::ok) {
+        return fail_temporary(run, Temp::staging_file, got);
+    }
     if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
-    run.file_slots[2].file = run.output.file();
     // The data file's mark stays at the start of its rewritten text.
     if (run.data_marked &&
         std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
@@ -403,14 +355,12 @@ int write_output(MergeRun& run) {
     }
     std::string_view line;
     for (;;) {
-        const LineStatus status = read_line(run, 0, line);
+        const LineStatus status = read_line(run, Slot::data, line);
         if (status == LineStatus::failed) return fail(run);
         if (status == LineStatus::end) break;
-        if (!write_line(run, line)) return fail(run);
+        if (!write_line_to(run, run.output.file(), line)) return fail(run);
     }
-    run.file_slots[2] = TextSlot{};
-    bool ignored = true;
-    close_slot(run, 0, ignored);
+    run.file_slots[Slot::data].close();
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return fail(run);
@@ -440,7 +390,6 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     if (!taken) {
         // Asked for (no arguments, -? or -h): no error.
         say_usage(run.out, run);
-        clean_up(run);
         return 1;
     }
     if (run.options.data_path.empty()) run.options.data_path = run.default_data;
@@ -450,14 +399,14 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     }
     settle_file_names(run);
 
-    if (!open_input(run, 0, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
+    if (!open_input(run, Slot::data, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
-        run.file_slots[1].empty_input = true;
-    } else if (!open_input(run, 1, run.options.addition_path)) {
+        run.file_slots[Slot::addition].empty_input = true;
+    } else if (!open_input(run, Slot::addition, run.options.addition_path)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
     }
 
-    switch (check_inputs_are_text(run)) {
+    switch (check_inputs_for_nul(run)) {
     case InputCheck::failed: return fail(run);
     case InputCheck::refused: print_merge_usage(run); return 1;
     case InputCheck::text: break;
@@ -468,15 +417,14 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     say(run, t::making_temporaries);
     if (build_staging(run) != 0) return 1;
     if (write_output(run) != 0) return 1;
-    clean_up(run);
     say(run, t::finished);
     return 0;
 }
 
 // A failed allocation is a failure like any other. What the run holds goes first,
-// so that the message and the clean-up have room.
+// so that the message has room.
 int fail_for_memory(MergeRun& run) {
-    clean_up(run);
+    for (TextSlot& slot : run.file_slots) slot.close();
     run.store.release();
     for (std::string* buffer : {&run.compare_buf_a, &run.compare_buf_b, &run.fetch_buf, &run.current_label}) {
         std::string().swap(*buffer);
@@ -494,9 +442,34 @@ int fail_for_memory(MergeRun& run) {
 
 }  // namespace
 
+namespace {
+
+// Cleans up when the run is over, however it ends: finished, failed, stopped by a
+// signal or by a failed allocation.
+class CleanUpAtEnd {
+public:
+    explicit CleanUpAtEnd(MergeRun& run) : run_(run) {}
+    CleanUpAtEnd(const CleanUpAtEnd&) = delete;
+    CleanUpAtEnd& operator=(const CleanUpAtEnd&) = delete;
+    ~CleanUpAtEnd() {
+        try {
+            clean_up(run_);
+        } catch (const std::bad_alloc&) {
+            // Only finding a directory that someone moved needs memory; the files in
+            // it are gone by then.
+        }
+    }
+
+private:
+    MergeRun& run_;
+};
+
+}  // namespace
+
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
               const EnvLookup& env, std::FILE* out, std::FILE* err) {
     MergeRun run;
+    const CleanUpAtEnd cleaning(run);
     run.out = out;
     run.err = err ? err : out;
     try {

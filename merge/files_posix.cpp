@@ -169,15 +169,17 @@ void PrivateDir::remove_dir() {
     if (fstat(fd_, &held) == 0) {
         // Where it was made, or, when someone has moved it, where the system now
         // finds it; either way only once that path is seen to be this very directory.
-        std::string where = path_;
-        if (lstat(where.c_str(), &found) != 0 || !same_file(held, found)) {
-            where = "/proc/self/fd/" + std::to_string(fd_);
+        // Only a moved one takes memory to find, so a run out of memory still cleans up.
+        std::string moved;
+        const char* where = path_.c_str();
+        if (lstat(where, &found) != 0 || !same_file(held, found)) {
+            const std::string link = "/proc/self/fd/" + std::to_string(fd_);
             std::string target(4096, '\0');
-            const ssize_t n = readlink(where.c_str(), target.data(), target.size());
-            where = n > 0 && static_cast<std::size_t>(n) < target.size() ? target.substr(0, static_cast<std::size_t>(n))
-                                                                          : std::string();
+            const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+            if (n > 0 && static_cast<std::size_t>(n) < target.size()) moved = target.substr(0, static_cast<std::size_t>(n));
+            where = moved.c_str();
         }
-        if (!where.empty() && lstat(where.c_str(), &found) == 0 && same_file(held, found)) rmdir(where.c_str());
+        if (*where != '\0' && lstat(where, &found) == 0 && same_file(held, found)) rmdir(where);
     }
     close_dir();
 }
@@ -313,8 +315,8 @@ bool Replacement::open(const std::string& output_path) {
         if (!S_ISREG(info.st_mode)) {
             // A device or pipe can't be replaced by renaming; it is written as it is.
             in_place_ = true;
-            file_ = std::fopen(target_.c_str(), "w");
-            return file_ != nullptr;
+            file_ = OpenFile(std::fopen(target_.c_str(), "w"));
+            return bool(file_);
         }
         if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return false;
         mode_ = info.st_mode & 07777;
@@ -334,7 +336,7 @@ bool Replacement::open(const std::string& output_path) {
         if (fd < 0) return false;
         temp_path_ = name;
     }
-    file_ = fdopen(fd, "w");
+    file_ = OpenFile(fdopen(fd, "w"));
     if (!file_) {
         const int reason = errno;
         close(fd);
@@ -348,15 +350,14 @@ bool Replacement::open(const std::string& output_path) {
 bool Replacement::commit() {
     if (!file_) return false;
     if (in_place_) {
-        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const bool flushed = std::fflush(file()) == 0 && !std::ferror(file());
         const int reason = errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
+        const bool closed = file_.close();
         if (!flushed) errno = reason;
         return flushed && closed;
     }
-    const int fd = fileno(file_);
-    bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fd) == 0;
+    const int fd = fileno(file());
+    bool ok = std::fflush(file()) == 0 && !std::ferror(file()) && fsync(fd) == 0;
     int reason = ok ? 0 : errno;  // the first failure is the one to report
     if (ok && owner_ >= 0) {
         // Only root may give a file away; anyone else keeps what the system gives.
@@ -384,9 +385,8 @@ bool Replacement::commit() {
             }
         }
     }
-    const bool closed = std::fclose(file_) == 0;
+    const bool closed = file_.close();
     if (!closed && reason == 0) reason = errno;
-    file_ = nullptr;
     ok = ok && closed && rename(temp_path_.c_str(), target_.c_str()) == 0;
     if (!ok) {
         if (reason == 0) reason = errno;
@@ -400,10 +400,7 @@ bool Replacement::commit() {
 }
 
 void Replacement::abandon() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    file_.close();
     if (!in_place_) remove_if_there(temp_path_);
     temp_path_.clear();
     anonymous_ = in_place_ = false;

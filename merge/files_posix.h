@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "merge/open_file.h"
+
 namespace kalvio {
 
 // Reads or writes exactly `size` bytes at `offset` of an open file, past stdio's
@@ -120,7 +122,7 @@ public:
     // failed.
     bool open(const std::string& output_path);
 
-    std::FILE* file() const { return file_; }
+    std::FILE* file() const { return file_.get(); }
 
     // Flushes, syncs, gives the new file the old one's permission bits (and its
     // owner and group where allowed), closes it and renames it over the output. False on any failure (errno: the first that
@@ -131,7 +133,7 @@ public:
     void abandon();
 
 private:
-    std::FILE* file_ = nullptr;
+    OpenFile file_;
     std::string target_;     // the file that is replaced (links resolved)
     std::string temp_path_;  // the new file's name, once it has one
     bool anonymous_ = false; // made with O_TMPFILE: no name until commit

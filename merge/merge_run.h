@@ -16,6 +16,7 @@
 #include "common/text_lines.h"
 #include "merge/entry_store.h"
 #include "merge/files_posix.h"
+#include "merge/open_file.h"
 
 namespace kalvio {
 
@@ -30,12 +31,47 @@ struct MergeOptions {
 // Why a run stopped early; the driver turns it into the message.
 enum class Failure { none, write, read, entry_limit, interrupted };
 
+// The four file slots, named for what each holds in turn during a run.
+enum class Slot {
+    data,      // the data file, then data_copy, then staging_file read back for the output
+    addition,  // the addition file (or the null input), then addition_copy
+    out,       // the temporary file being written: data_copy, addition_copy, staging_file
+    store,     // entry_store_file
+};
+
+// The temporary files, in the order of their names KVMERGE0.$$$ to KVMERGE3.$$$.
+enum class Temp { data_copy, addition_copy, staging_file, entry_store_file };
+inline constexpr Temp every_temp[] = {Temp::data_copy, Temp::addition_copy, Temp::staging_file,
+                                      Temp::entry_store_file};
+
+// One T for each Slot or each Temp, reached by its name.
+template <typename Role, typename T>
+class PerRole {
+public:
+    T& operator[](Role role) { return items_[static_cast<std::size_t>(role)]; }
+    const T& operator[](Role role) const { return items_[static_cast<std::size_t>(role)]; }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+
+private:
+    std::array<T, 4> items_{};
+};
+
 // One of file_slots: an open file, with a reader while the file is read.
 struct TextSlot {
-    std::FILE* file = nullptr;
+    OpenFile file;
     std::unique_ptr<TextDecoder> decoder;  // reads past a UTF-8 mark at the file's start
     std::optional<LineReader> reader;
     bool empty_input = false;  // the null addition input: reads as empty, no file behind it
+
+    // Closes the file and empties the slot; false when the close failed (errno tells
+    // why), which matters for a file written.
+    bool close() {
+        reader.reset();
+        decoder.reset();
+        empty_input = false;
+        return file.close();
+    }
 };
 
 struct MergeRun {
@@ -47,15 +83,13 @@ struct MergeRun {
     std::FILE* out = stdout;     // messages
     std::FILE* err = stdout;     // failure messages and warnings
 
-    // 0 data file / data_copy / staging_file, 1 addition file / addition_copy,
-    // 2 the file being written, 3 entry_store_file.
-    std::array<TextSlot, 4> file_slots;
+    PerRole<Slot, TextSlot> file_slots;
     std::string temp_dir;                  // ends with '/'
     PrivateDir private_dir;                // this run's own directory under temp_dir
-    // data_copy, addition_copy, staging_file, entry_store_file: their paths, as the
-    // messages name them; the files are reached only through private_dir.
-    std::array<std::string, 4> temp_names;
-    std::array<bool, 4> temp_made{};       // which of them this run created, so removes
+    // The temporary files' paths, as the messages name them; the files are reached
+    // only through private_dir.
+    PerRole<Temp, std::string> temp_names;
+    PerRole<Temp, bool> temp_made;         // which of them this run created, so removes
     Replacement output;
 
     EntryStore store;
@@ -87,13 +121,16 @@ enum class LineStatus { line, end, failed };
 
 // The next line of the file in `slot`, line end removed; the view lasts until the
 // next read of that slot. A read error or a pending signal sets run.failure.
-LineStatus read_line(MergeRun& run, int slot, std::string_view& line);
+LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line);
 
-// Writes the text and CR LF to the file in slot 2; false (run.failure set) on failure.
+// Writes the text and CR LF to `file`; false (run.failure set) on failure.
+bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text);
+
+// write_line_to the file in Slot::out.
 bool write_line(MergeRun& run, std::string_view text);
 
 // Sets the file in `slot` back to its start; false (a read failure) if it can't be.
-bool rewind_slot(MergeRun& run, int slot);
+bool rewind_slot(MergeRun& run, Slot slot);
 
 // Writes a message to run.out.
 void say(MergeRun& run, std::string_view text);

@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-#include "common/encoding.h"
+#include "common/cp932_convert.h"
 #include "common/sjis.h"
 #include "common/weekday_names.h"
 #include "merge/texts.h"
@@ -124,11 +124,37 @@ bool add_entry(MergeRun& run, int& count, std::string_view line) {
     return check_entry_limit(run, count);
 }
 
+// The lines of the file a label pass walks. Gathering a label's entries reads one
+// line too many, the next label line: it is put back and read again as the next line.
+class LabelLines {
+public:
+    explicit LabelLines(Slot slot) : slot_(slot) {}
+
+    // The line put back, if there is one, else the next line of the file; the view
+    // lasts until the next call.
+    LineStatus next(MergeRun& run, std::string_view& line) {
+        if (!held_) return read_line(run, slot_, line);
+        held_ = false;
+        line = held_line_;
+        return LineStatus::line;
+    }
+    void put_back(std::string_view line) {
+        held_line_.assign(line);
+        held_ = true;
+    }
+    Slot slot() const { return slot_; }
+
+private:
+    Slot slot_;
+    std::string held_line_;
+    bool held_ = false;
+};
+
 enum class Stop { label_line, end, failed };
 
-// Gathers entries from `slot` up to its end or its next label line, which is kept
-// in `pending` when one is given.
-Stop gather(MergeRun& run, int slot, int& count, std::string* pending) {
+// Gathers entries from `slot` up to its end or its next label line, which is put
+// back into `lines` when they are given.
+Stop gather(MergeRun& run, Slot slot, int& count, LabelLines* lines) {
     std::string_view line;
     for (;;) {
         switch (read_line(run, slot, line)) {
@@ -136,7 +162,7 @@ Stop gather(MergeRun& run, int slot, int& count, std::string* pending) {
         case LineStatus::end: return Stop::end;
         case LineStatus::line:
             if (is_label_line(line)) {
-                if (pending) pending->assign(line);
+                if (lines) lines->put_back(line);
                 return Stop::label_line;
             }
             if (!add_entry(run, count, line)) return Stop::failed;
@@ -146,19 +172,19 @@ Stop gather(MergeRun& run, int slot, int& count, std::string* pending) {
 
 // The addition file's entries of current_label (addition_copy stands just after
 // its label line, or at its end), then the data file's up to its next label line.
-Stop collect_existing_label(MergeRun& run, std::string& pending) {
+Stop collect_existing_label(MergeRun& run, LabelLines& data_lines) {
     run.store.clear();
     int count = 0;
-    if (gather(run, 1, count, nullptr) == Stop::failed) return Stop::failed;
-    const Stop stop = gather(run, 0, count, &pending);
+    if (gather(run, Slot::addition, count, nullptr) == Stop::failed) return Stop::failed;
+    const Stop stop = gather(run, data_lines.slot(), count, &data_lines);
     if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
     return stop;
 }
 
-Stop collect_new_label(MergeRun& run, std::string& pending) {
+Stop collect_new_label(MergeRun& run, LabelLines& addition_lines) {
     run.store.clear();
     int count = 0;
-    const Stop stop = gather(run, 1, count, &pending);
+    const Stop stop = gather(run, addition_lines.slot(), count, &addition_lines);
     if (stop == Stop::failed || !finish_label(run, count)) return Stop::failed;
     return stop;
 }
@@ -169,14 +195,14 @@ Stop collect_new_label(MergeRun& run, std::string& pending) {
 bool find_in_addition(MergeRun& run, bool& found) {
     const auto at = run.addition_labels.find(run.current_label);
     found = at != run.addition_labels.end();
-    TextSlot& slot = run.file_slots[1];
+    TextSlot& slot = run.file_slots[Slot::addition];
     const std::uint64_t offset = found ? at->second : run.addition_copy_size;
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
-        fseeko(slot.file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        fseeko(slot.file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
         set_failure(run, Failure::read, errno);
         return false;
     }
-    slot.reader.emplace(slot.file);  // addition_copy is plain text: no decoder
+    slot.reader.emplace(slot.file.get());  // addition_copy is plain text: no decoder
     return true;
 }
 
@@ -333,29 +359,29 @@ bool finish_label(MergeRun& run, int n) {
     return true;
 }
 
-bool copy_pass(MergeRun& run, int slot) {
+bool copy_pass(MergeRun& run, Slot from) {
     std::string_view line;
     std::uint64_t written = 0;  // bytes of the copy so far: each line and its CR LF
     for (;;) {
-        switch (read_line(run, slot, line)) {
+        switch (read_line(run, from, line)) {
         case LineStatus::failed: return false;
         case LineStatus::end:
-            if (slot == 1) run.addition_copy_size = written;
+            if (from == Slot::addition) run.addition_copy_size = written;
             return true;
         case LineStatus::line:
             if (line.empty() || line[0] == '#') break;
             if (!write_line(run, line)) return false;
             written += line.size() + 2;
-            if (slot == 1 && is_label_line(line)) run.addition_labels.emplace(line, written);
+            if (from == Slot::addition && is_label_line(line)) run.addition_labels.emplace(line, written);
         }
     }
 }
 
-bool header_pass(MergeRun& run, int slot) {
-    if (!rewind_slot(run, slot)) return false;
+bool header_pass(MergeRun& run, Slot from) {
+    if (!rewind_slot(run, from)) return false;
     std::string_view line;
     for (;;) {
-        switch (read_line(run, slot, line)) {
+        switch (read_line(run, from, line)) {
         case LineStatus::failed: return false;
         case LineStatus::end: return true;
         case LineStatus::line:
@@ -366,26 +392,20 @@ bool header_pass(MergeRun& run, int slot) {
 }
 
 bool existing_label_pass(MergeRun& run) {
-    std::string pending;
+    LabelLines lines(Slot::data);
     std::string_view line;
     // The header lines were written by the header pass.
     for (;;) {
-        const LineStatus status = read_line(run, 0, line);
+        const LineStatus status = lines.next(run, line);
         if (status == LineStatus::failed) return false;
         if (status == LineStatus::end) return true;
         if (is_label_line(line)) break;
     }
-    pending.assign(line);
-    bool has_pending = true;
+    lines.put_back(line);
     for (;;) {
-        if (has_pending) {
-            line = pending;
-            has_pending = false;
-        } else {
-            const LineStatus status = read_line(run, 0, line);
-            if (status == LineStatus::failed) return false;
-            if (status == LineStatus::end) return true;
-        }
+        const LineStatus status = lines.next(run, line);
+        if (status == LineStatus::failed) return false;
+        if (status == LineStatus::end) return true;
         if (!is_label_line(line)) {
             // An entry of a label that is not rebuilt keeps its place.
             if (!write_line(run, line)) return false;
@@ -399,39 +419,33 @@ bool existing_label_pass(MergeRun& run) {
         if (!find_in_addition(run, found)) return false;
         if (found || run.options.sort_all) {
             say_label_name(run, run.current_label);
-            switch (collect_existing_label(run, pending)) {
+            switch (collect_existing_label(run, lines)) {
             case Stop::failed: return false;
             case Stop::end: return true;
-            case Stop::label_line: has_pending = true; break;
+            case Stop::label_line: break;
             }
         }
-        if (!rewind_slot(run, 1)) return false;
+        if (!rewind_slot(run, Slot::addition)) return false;
     }
 }
 
 bool new_label_pass(MergeRun& run) {
-    if (!rewind_slot(run, 1)) return false;
-    std::string pending;
-    bool has_pending = false;
+    if (!rewind_slot(run, Slot::addition)) return false;
+    LabelLines lines(Slot::addition);
     std::string_view line;
     for (;;) {
-        if (has_pending) {
-            line = pending;
-            has_pending = false;
-        } else {
-            const LineStatus status = read_line(run, 1, line);
-            if (status == LineStatus::failed) return false;
-            if (status == LineStatus::end) return true;
-        }
+        const LineStatus status = lines.next(run, line);
+        if (status == LineStatus::failed) return false;
+        if (status == LineStatus::end) return true;
         // Header lines, and labels the data file has with their entries, are passed over.
         if (!is_label_line(line)) continue;
         if (run.known_label_set.count(std::string(line))) continue;
         if (!write_label_heading(run, line)) return false;
         say_label_name(run, line);
-        switch (collect_new_label(run, pending)) {
+        switch (collect_new_label(run, lines)) {
         case Stop::failed: return false;
         case Stop::end: return true;
-        case Stop::label_line: has_pending = true; break;
+        case Stop::label_line: break;
         }
     }
 }

@@ -10,15 +10,17 @@
 
 namespace kalvio {
 
-// Copies the lines of the file in `slot` to slot 2, leaving out blank and comment lines.
-bool copy_pass(MergeRun& run, int slot);
+// Copies the lines of the file in `from` to Slot::out, leaving out blank and comment
+// lines.
+bool copy_pass(MergeRun& run, Slot from);
 
-// From its start, copies the file's lines before its first label line to slot 2,
-// comments included, blank lines left out.
-bool header_pass(MergeRun& run, int slot);
+// From its start, copies the lines of the file in `from` before its first label line
+// to Slot::out, comments included, blank lines left out.
+bool header_pass(MergeRun& run, Slot from);
 
-// Over data_copy (slot 0), with addition_copy in slot 1: writes every label of the
-// data file, rebuilding those the addition file names (all of them with sort_all).
+// Over data_copy (Slot::data), with addition_copy in Slot::addition: writes every
+// label of the data file, rebuilding those the addition file names (all of them
+// with sort_all).
 bool existing_label_pass(MergeRun& run);
 
 // Over addition_copy: writes and rebuilds each label that the data file lacks.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "common/input_posix.h"
 #include "common/sjis.h"
 #include "viewer/columns.h"

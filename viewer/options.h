@@ -1,5 +1,5 @@
-// Start-up: the command line and the environment into ViewerOptions, the default
-// data path, the usage screen and the title line.
+// Start-up: the command line and the environment into ViewerOptions, the usage
+// screen and the title line. (The default data path is common/program_path_posix's.)
 #pragma once
 
 #include <cstdio>

@@ -34,7 +34,10 @@ DropReason split_programme(const char* text, ProgrammeFields& fields) {
     const char* p = text;
     for (const TimeField& f : time_fields) {
         const char* end = find_field_end(p, f.delimiter, 2);
-        if (!end) return DropReason::bad_time_range;
+        if (!end) {
+            fields.bad_field = static_cast<std::int8_t>(&f - time_fields);
+            return DropReason::bad_time_range;
+        }
         fields.*f.value = time_value(p, end);
         p = end + 1;
     }
@@ -64,9 +67,12 @@ LineDetails describe_line(const char* text) {
             break;
         case LineKind::dated_entry:
             // As on a day with programmes: a text with a ":" that splits as one.
-            if (std::strchr(line.text, ':') &&
-                split_programme(line.text, details.programme) == DropReason::none) {
-                line.kind = LineKind::dated_programme;
+            if (std::strchr(line.text, ':')) {
+                if (split_programme(line.text, details.programme) == DropReason::none) {
+                    line.kind = LineKind::dated_programme;
+                } else {
+                    details.programme = {};  // no programme, just a text with a ":"
+                }
             }
             details.entry = entry_text(line.text);
             break;

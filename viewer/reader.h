@@ -80,7 +80,8 @@ enum class DropReason : std::uint8_t {
     no_selector_delimiter,  // no "/" after a star entry's selector
     unknown_selector,       // neither a weekday name nor "*" "1" "2" "4" "5" "6" ("3" included)
     week_out_of_range,      // a weekly entry's week field is not 0, 1 or 2
-    no_day_delimiter,       // no "," after the day (or week) field
+    no_week_delimiter,      // no "," after a weekly entry's week field
+    no_day_delimiter,       // no "," after the day field
     day_out_of_range,       // the day of month is not 1-31
     bad_time_range,         // a time field without its delimiter or over 2 characters
     no_title_delimiter,     // no "," after a programme's title
@@ -139,6 +140,9 @@ struct ProgrammeFields {
     std::int16_t start_hour = 0, start_minute = 0, end_hour = 0, end_minute = 0;
     std::string_view title;
     const char* note = nullptr;  // the rest of the line
+    // After bad_time_range: the time field that has no delimiter within its two
+    // characters, 0 (start hour) to 3 (end minute).
+    std::int8_t bad_field = -1;
 };
 
 // Splits the programme at `text`: none, or why the text is no programme.
@@ -157,7 +161,8 @@ EntryText entry_text(const char* text);
 // as malformed (the viewer shows neither form then).
 struct LineDetails {
     DataLine line;
-    ProgrammeFields programme;  // weekday and dated programmes
+    ProgrammeFields programme;  // weekday and dated programmes; a malformed weekday
+                                // programme: as far as it splits, and where it failed
     EntryText entry;            // weekly, monthly and dated entries and dated programmes,
                                 // which days without programmes show as entries
 };
@@ -311,7 +316,7 @@ inline DataLine& read_star_entry(DataLine& line, const char* selector) {
     if (const int w = weekday_before(selector, '/'); w >= 0) {
         int week;
         const char* comma = number_field(selector + 3, ',', week);
-        if (!comma) return malformed(line, DropReason::no_day_delimiter);
+        if (!comma) return malformed(line, DropReason::no_week_delimiter);
         if (week < 0 || week > 2) return malformed(line, DropReason::week_out_of_range);
         line.kind = LineKind::weekly_entry;
         line.weekday = static_cast<std::int8_t>(w);

@@ -5,12 +5,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/encoding.h"
 #include "common/failure_reason_posix.h"
-#include "common/input_posix.h"
 #include "common/long_options.h"
 #include "common/program_path_posix.h"
-#include "common/text_lines.h"
+#include "viewer/data_input.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
@@ -18,11 +16,6 @@
 namespace kalvio {
 
 namespace {
-
-// Memory and disk stay bounded whatever the input: of a line only its first MiB is
-// kept, and a pipe is kept in a temporary file of at most 1 GiB.
-constexpr std::size_t longest_line_kept = std::size_t{1} << 20;
-constexpr std::uint64_t largest_pipe_kept = std::uint64_t{1} << 30;
 
 // The data file can't be opened (or read): its name, the message and `reason`'s text.
 void report_open_failure(ViewerRun& run, int reason) {
@@ -57,19 +50,14 @@ int list_schedule(ViewerRun& run, const EnvLookup& env) {
     take_environment(run, env);
     print_title_line(run);
 
-    // Every day reads the file from its top, so a pipe is first copied to where it can be.
-    bool copied = false;
-    run.data_file = open_for_reading(run.options.data_path);
-    if (run.data_file) run.data_file = rewindable_input(run.data_file, copied, largest_pipe_kept);
+    // Every day reads the file from its top.
+    run.data_file = open_data_file(run.options.data_path);
     if (!run.data_file) {
         report_open_failure(run, errno);
         return 1;
     }
-    LineReader lines(run.data_file);
-    lines.keep_at_most(longest_line_kept);
-    Cp932Lines encoding;  // UTF-8 lines are read as CP932
-    lines.filter_with(&encoding);
-    run.data_lines = &lines;
+    DataLines lines(run.data_file);
+    run.data_lines = &lines.reader();
     run_day_loop(run);
     return 0;
 }

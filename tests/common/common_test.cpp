@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/cp932_convert.h"
 #include "common/output_posix.h"
 #include "common/sjis.h"
 #include "common/text_lines.h"
 #include "common/weekday_names.h"
+#include "util/captured_out.h"
 #include "util/text.h"
 
 using namespace kalvio;
@@ -327,13 +329,9 @@ TEST(Utf8Output, LeadByteCompletedByTheNextWrite) {
 }
 
 TEST(Utf8Output, StreamConverts) {
-    char* buf = nullptr;
-    std::size_t size = 0;
-    std::FILE* target = open_memstream(&buf, &size);
-    std::FILE* stream = open_utf8_stream(target);
+    kalvio::testing::CapturedOut target;
+    std::FILE* stream = open_utf8_stream(target.file());
     std::fputs("きのう\n", stream);
     std::fclose(stream);
-    std::fclose(target);
-    EXPECT_EQ(std::string(buf, size), kalvio::testing::utf8(u8"きのう\n"));
-    free(buf);
+    EXPECT_EQ(target.bytes(), kalvio::testing::utf8(u8"きのう\n"));
 }

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/encoding.h"
+#include "common/cp932_convert.h"
+#include "common/cp932_tables.h"
+#include "common/utf8_input.h"
 #include "common/text_lines.h"
 #include "common/weekday_names.h"
 #include "util/run_program.h"

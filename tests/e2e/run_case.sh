@@ -2,7 +2,7 @@
 # Runs one whole-program case folder and compares what the program did with what
 # the folder expects. A case folder holds:
 #   args        one argument per line (an empty file: no arguments)
-#   program     optional: kalvio (default) or kvmerge
+#   program     optional: kalvio (default), kvmerge or kvcheck
 #   moment      optional: the local time at which the clock stands, "YYYY-MM-DD hh:mm:ss"
 #   env         optional: NAME=VALUE lines added to LC_ALL=C TZ=JST-9 (standard output
 #               is a file, so a case that shows colours says CLICOLOR_FORCE=1)
@@ -52,6 +52,7 @@ program=kalvio
 case $program in
     kalvio) bin=${KALVIO_BIN:?KALVIO_BIN is not set} ;;
     kvmerge) bin=${KVMERGE_BIN:?KVMERGE_BIN is not set} ;;
+    kvcheck) bin=${KVCHECK_BIN:?KVCHECK_BIN is not set} ;;
     *) echo "unknown program $program"; exit 3 ;;
 esac
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "util/clock.h"
 #include "util/run_program.h"
 
 namespace kalvio::testing {
@@ -37,11 +37,6 @@ constexpr const char* memory_limit_kb = "1048576";  // 1 GiB of address space
 
 // A Sunday; yesterday, today and tomorrow are 12/19, 12/20 and 12/21.
 constexpr const char* moment = "2026-12-20 12:00:00";
-
-std::string kvmerge_binary() {
-    const char* v = std::getenv("KVMERGE_BIN");
-    return v && *v ? v : KVMERGE_BUILT;
-}
 
 // Runs `program` in `cwd` under the memory limit, without a terminal, in the C
 // locale, with TEMP in `cwd`/tmp.
@@ -132,11 +127,10 @@ std::string high_bytes_file(bool cp932_only = false) {
 // without one, so a program that never opens the FIFO can't hang the test.
 std::thread feed_fifo(const std::string& path, const std::string& text) {
     return std::thread([path, text] {
-        // (<chrono> holds a text the tests' CP932 execution character set lacks.)
-        const std::time_t give_up = std::time(nullptr) + 60;
+        const Deadline give_up(60);
         int fd;
         while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-            if (errno != ENXIO || std::time(nullptr) > give_up) return;
+            if (errno != ENXIO || give_up.passed()) return;
             usleep(5000);
         }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

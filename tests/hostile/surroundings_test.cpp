@@ -4,8 +4,8 @@
 // and nothing left behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +31,35 @@ RunRequest through_shell(RunRequest r, const std::string& setup, const std::stri
 }
 
 // The listing with today's clock blanked, for comparing runs a moment apart.
+// Written out by hand: <regex> draws a false uninitialised-use warning from the
+// sanitizer build's compiler.
 std::string without_clock(const std::string& listing) {
-    return std::regex_replace(listing, std::regex("[0-9 ]+時[0-9 ]+分"), "--時--分");
+    const std::string hour = "時", minute = "分";
+    auto run_end = [&](std::size_t p) {
+        while (p < listing.size() && (std::isdigit(static_cast<unsigned char>(listing[p])) || listing[p] == ' '))
+            ++p;
+        return p;
+    };
+    std::string out;
+    std::size_t i = 0;
+    while (i < listing.size()) {
+        std::size_t j = run_end(i);
+        if (j == i) {
+            out += listing[i++];
+            continue;
+        }
+        if (listing.compare(j, hour.size(), hour) == 0) {
+            std::size_t m = j + hour.size(), k = run_end(m);
+            if (k > m && listing.compare(k, minute.size(), minute) == 0) {
+                out += "--" + hour + "--" + minute;
+                i = k + minute.size();
+                continue;
+            }
+        }
+        out.append(listing, i, j - i);
+        i = j;
+    }
+    return out;
 }
 
 // Enough lines for several pages of -m5, and then a comment longer than one read

@@ -116,6 +116,9 @@ check_sample_run "$root/usr/bin/kalvio" "$root/usr/share/doc/kalvio/KALVIO.DAT"
 if [[ " ${programs[*]} " == *" kvical "* ]]; then
     check_calendar_run "$root/usr/bin/kvical" "$root/usr/share/doc/kalvio/KALVIO.DAT"
 fi
+if [[ " ${programs[*]} " == *" kvcheck "* ]]; then
+    check_checker_run "$root/usr/bin/kvcheck" "$root/usr/share/doc/kalvio/KALVIO.DAT"
+fi
 
 # A user with a home of their own: no schedule yet, so the failure names the place in
 # the user's data folder; README's copy command (with the scratch root for /usr and
@@ -150,6 +153,13 @@ if [[ " ${programs[*]} " == *" kvical "* ]]; then
     status=$?
     [ "$status" = 0 ] || fail "kvical on the user's schedule ended with status $status: $out"
     printf '%s\n' "$out" | grep -q '^BEGIN:VEVENT' || fail "kvical did not take $in_home: $out"
+fi
+if [[ " ${programs[*]} " == *" kvcheck "* ]]; then
+    out=$(as_user "$root/usr/bin/kvcheck")
+    status=$?
+    [ "$status" = 0 ] && [ -z "$out" ] || fail "kvcheck on the user's schedule ended with status $status: $out"
+    out=$(as_user "$root/usr/bin/kvcheck" --help)
+    printf '%s\n' "$out" | grep -qF "省略時: $in_home" || fail "kvcheck's usage does not name $in_home: $out"
 fi
 # A KALVIO.DAT beside the program still wins.
 printf '@Zそばの予定\n*日/,x\n*月/,x\n*火/,x\n*水/,x\n*木/,x\n*金/,x\n*土/,x\n' | iconv -f UTF-8 -t CP932 > "$root/usr/bin/KALVIO.DAT"

@@ -46,6 +46,9 @@ check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 if [[ " ${programs[*]} " == *" kvical "* ]]; then
     check_calendar_run "$dest/usr/bin/kvical" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 fi
+if [[ " ${programs[*]} " == *" kvcheck "* ]]; then
+    check_checker_run "$dest/usr/bin/kvcheck" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
+fi
 
 # Without a file argument, and with neither XDG_DATA_HOME nor HOME to find the user's
 # data folder by, the installed kalvio looks for KALVIO.DAT beside itself; there is

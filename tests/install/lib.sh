@@ -41,3 +41,19 @@ check_sample_run() {
         [ "$out" = "$want" ] || fail "first line in locale $locale is not the title line: $(printf %s "$out" | od -c | head -n 3)"
     done
 }
+
+# check_checker_run KVCHECK SAMPLE: an installed kvcheck finds the sample schedule
+# clean (status 0, nothing written) in the C locale and in a UTF-8 one, and names a
+# line that is never shown (status 1).
+check_checker_run() {
+    local kvcheck=$1 sample=$2 out status bad
+    for locale in C C.UTF-8; do
+        out=$(cd / && setsid -w env -i LC_ALL=$locale PATH=/usr/bin:/bin "$kvcheck" "$sample" < /dev/null 2>&1)
+        status=$?
+        [ "$status" = 0 ] && [ -z "$out" ] || fail "$kvcheck $sample in locale $locale ended with status $status: $out"
+    done
+    bad=$(printf '13/1,x\n' | (cd / && setsid -w env -i LC_ALL=C.UTF-8 PATH=/usr/bin:/bin "$kvcheck" - 2>&1))
+    status=$?
+    [ "$status" = 1 ] || fail "$kvcheck on a line that is never shown ended with status $status"
+    [ "$bad" = "-:1: エラー: 月が 13 です。この行はどの日にも表示されません" ] || fail "$kvcheck reported: $bad"
+}

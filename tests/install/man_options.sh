@@ -2,8 +2,16 @@
 # Every option that a program's own usage screen lists is described in its manual
 # pages, English and Japanese, in bold (`.B \-x`, .BI, .BR) in their OPTIONS sections;
 # and every environment variable it reads is an entry of their ENVIRONMENT sections.
-# Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE [KVICAL]]
+# Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE [KVICAL]] [--kvcheck=KVCHECK]
 set -u
+kvcheck= positional=()
+for arg in "$@"; do
+    case $arg in
+        --kvcheck=*) kvcheck=${arg#--kvcheck=} ;;
+        *) positional+=("$arg") ;;
+    esac
+done
+set -- "${positional[@]}"
 docs=$1 kalvio=$2 kvmerge=${3:-} kvical=${4:-}
 . "$(dirname "$0")/lib.sh"
 failed=0
@@ -51,5 +59,9 @@ fi
 if [ -n "$kvical" ]; then
     check kvical "$kvical"
     check_variables kvical XDG_DATA_HOME HOME TZ LC_ALL LC_CTYPE LANG
+fi
+if [ -n "$kvcheck" ]; then
+    check kvcheck "$kvcheck"
+    check_variables kvcheck XDG_DATA_HOME HOME LC_ALL LC_CTYPE LANG
 fi
 exit $failed

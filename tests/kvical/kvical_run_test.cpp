@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "kvical/kvical.h"
+#include "util/captured_out.h"
+#include "util/clock.h"
+#include "util/environment.h"
 #include "util/run_program.h"
 #include "util/text.h"
 
@@ -26,7 +28,7 @@ std::string kvical_binary() {
 }
 
 // No XDG_DATA_HOME, no HOME: the default data file is the one beside the program.
-const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+const kalvio::EnvLookup no_env = lookup_in({});
 
 const std::time_t noon_2026_12_20 = [] {
     setenv("TZ", "JST-9", 1);
@@ -50,18 +52,11 @@ Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::
     dir.write("KALVIO.DAT", data);
     args.insert(args.begin(), dir.file("kvical"));
     args.push_back(dir.file("KALVIO.DAT"));
-    char *out_buf = nullptr, *err_buf = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_buf, &out_size);
-    std::FILE* err = open_memstream(&err_buf, &err_size);
+    CapturedOut out, err;
     Export e;
-    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out, err, utf8_locale);
-    std::fclose(out);
-    std::fclose(err);
-    e.out.assign(out_buf, out_size);
-    e.err.assign(err_buf, err_size);
-    std::free(out_buf);
-    std::free(err_buf);
+    e.status = kalvio::kvical::run_kvical(args, no_env, clock, out.file(), err.file(), utf8_locale);
+    e.out = out.bytes();
+    e.err = err.bytes();
     return e;
 }
 
@@ -206,6 +201,24 @@ TEST(KvicalRun, TextsOfTheEvents) {
     EXPECT_EQ(e.out.substr(0, 15), "BEGIN:VCALENDAR");
 }
 
+// The schedule as the viewer reads it: each line in its own encoding, a line kept to
+// its first MiB, a label key of one double-byte character.
+TEST(KvicalRun, ReadsWhatTheViewerReads) {
+    ScratchDir dir;
+    const std::string long_line = "12/26," + std::string(3 << 20, 'y');
+    const std::string data = to_cp932(utf8(u8"@仕仕事\n12/24,シフトJISの行\n")) + utf8(u8"12/25,UTF-8の行\n") +
+                             long_line + "\n12/27,after\n";
+    const auto events = events_of(export_schedule(dir, data).out);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(property(events[0], "SUMMARY"), utf8(u8"SUMMARY:シフトJISの行"));
+    EXPECT_EQ(property(events[0], "CATEGORIES"), utf8(u8"CATEGORIES:仕事"));
+    EXPECT_EQ(property(events[1], "SUMMARY"), utf8(u8"SUMMARY:UTF-8の行"));
+    EXPECT_EQ(property(events[2], "SUMMARY").size(), std::string("SUMMARY:").size() + (1u << 20) - 6);
+    EXPECT_EQ(property(events[3], "SUMMARY"), "SUMMARY:after");
+    EXPECT_EQ(events_of(export_schedule(dir, data, {utf8(u8"-n仕")}, noon_2026_12_20, true).out).size(), 0u);
+    EXPECT_EQ(events_of(export_schedule(dir, data, {to_cp932(utf8(u8"-n仕"))}).out).size(), 0u);
+}
+
 TEST(KvicalRun, HiddenLabelsAndGroupsWithoutHeading) {
     ScratchDir dir;
     const std::string text = utf8(u8"1/1,見出しなし\n@Aしごと\n1/2,仕事\n@Bテレビ\n1/3,番組\n@\n1/4,閉じた後\n");
@@ -305,22 +318,12 @@ TEST(KvicalCommandLine, TheDefaultScheduleIsTheViewers) {
     std::filesystem::create_directories(dir.file("data/kalvio"));
     dir.write("data/kalvio/KALVIO.DAT", "12/25,in the data folder\r\n");
     const std::string xdg = dir.file("data");
-    const kalvio::EnvLookup env = [&](const char* name) -> std::optional<std::string> {
-        if (std::string(name) == "XDG_DATA_HOME") return xdg;
-        if (std::string(name) == "HOME") return dir.file("home");
-        return std::nullopt;
-    };
+    const kalvio::EnvLookup env = lookup_in({{"XDG_DATA_HOME", xdg}, {"HOME", dir.file("home")}});
     const auto summary = [&] {
-        char* buf = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&buf, &size);
-        std::FILE* err = std::tmpfile();
-        const int status = kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out, err, false);
-        std::fclose(out);
-        std::fclose(err);
-        const std::string text(buf, size);
-        std::free(buf);
-        const auto events = events_of(text);
+        CapturedOut out, err;
+        const int status =
+            kalvio::kvical::run_kvical({dir.file("bin/kvical")}, env, noon_2026_12_20, out.file(), err.file(), false);
+        const auto events = events_of(out.bytes());
         return std::to_string(status) + (events.empty() ? "" : " " + property(events[0], "SUMMARY"));
     };
     EXPECT_EQ(summary(), "0 SUMMARY:in the data folder");
@@ -334,14 +337,10 @@ TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
     dir.write("KALVIO.DAT", "");
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    char* err_buf = nullptr;
-    std::size_t err_size = 0;
-    std::FILE* err = open_memstream(&err_buf, &err_size);
-    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err, true);
+    CapturedOut err;
+    const int status = kalvio::kvical::run_kvical({dir.file("kvical")}, no_env, noon_2026_12_20, full, err.file(), true);
     std::fclose(full);
-    std::fclose(err);
-    const std::string message(err_buf, err_size);
-    std::free(err_buf);
+    const std::string message = err.bytes();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(message, utf8(u8"カレンダーが書き込めません（空きがありません）\n"));
 

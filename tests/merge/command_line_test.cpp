@@ -352,8 +352,10 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         std::string err = {};
     };
     MergeBench bench;
-    const std::string a = bench.file("A.DAT");
+    const std::string a = bench.file("A.DAT"), b = bench.file("B.DAT");
     const Case cases[] = {
+        // Files named from the root: an existing path beginning with '/' is no option.
+        {{a, b}, settings(a, b, a) + passes("", "two\n"), 0, {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
         {{"/?"}, merge_usage, 1, {}},
         {{"/m30", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
          {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
@@ -437,17 +439,6 @@ TEST(CommandLine, NulAfterTheEndMarkIsNoText) {
     EXPECT_EQ(o.run.err, "");
     EXPECT_EQ(o.run.status, 0);
     EXPECT_EQ(bench.get("D.DAT"), dos("\n@aone\n\n1\n2\n"));
-}
-
-// Files named from the root: an existing path beginning with '/' is no option.
-TEST(CommandLine, AbsolutePathsNameFiles) {
-    MergeBench bench;
-    bench.put("A.DAT", dos("@aone\n2\n"));
-    bench.put("B.DAT", dos("@aone\n1\n"));
-    const MergeOutcome o = bench.run({bench.file("A.DAT"), bench.file("B.DAT")});
-    EXPECT_EQ(o.run.status, 0) << o.run.out;
-    EXPECT_EQ(bench.get("A.DAT"), dos("\n@aone\n\n1\n2\n"));
-    EXPECT_EQ(bench.get("B.DAT"), dos("@aone\n1\n"));
 }
 
 }  // namespace

@@ -19,11 +19,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/stop_signal.h"
 #include "merge/kvmerge_run.h"
+#include "merge/nul_check.h"
+#include "util/clock.h"
 
 using namespace kalvio::testing;
 
@@ -125,21 +127,14 @@ struct Reference {
     long duration_us;
 };
 
-// <chrono> can't be used here: its unit names hold a character CP932 lacks.
-long now_us() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
-}
-
 const Reference& reference() {
     static const Reference ref = [] {
         MergeBench bench;
         bench.put("D.DAT", large().data);
         bench.put("A.DAT", large().addition);
-        const long start = now_us();
+        const Stopwatch stopwatch;
         const int status = wait_for(spawn(bench.request(merge_args)));
-        const long took = now_us() - start;
+        const long took = stopwatch.elapsed_us();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         return Reference{bench.get("D.DAT"), took};
     }();
@@ -625,6 +620,44 @@ TEST(Interruption, ActedOnAtOnceWherever) {
         EXPECT_EQ(bench.files().size(), c.slow_sort ? 3u : 2u);  // no OUT.DAT
         EXPECT_EQ(bench.get("D.DAT"), small_data);
     }
+}
+
+// The look for NUL bytes reads a whole input before anything else, and an input
+// without one may be huge. A stop signal that comes during the look ends it within
+// the read under way, as in every other loop of a run. The input here is a seekable
+// stream of text without end (no file of that shape fits on a disk), which records
+// the signal itself once a mebibyte has been read and counts what is read after it.
+TEST(Interruption, LookForNulBytesStopsWithinARead) {
+    struct Endless {
+        std::size_t bytes = 0;
+        std::size_t bytes_after_signal = 0;
+    };
+    static constexpr std::size_t signal_at = 1 << 20;
+    static constexpr std::size_t stream_end = std::size_t{1} << 30;  // a look that never stops ends here
+    cookie_io_functions_t io{};
+    io.read = [](void* cookie, char* buf, std::size_t size) -> ssize_t {
+        auto& endless = *static_cast<Endless*>(cookie);
+        if (endless.bytes >= stream_end) return 0;
+        if (kalvio::stop_pending()) endless.bytes_after_signal += size;
+        endless.bytes += size;
+        if (endless.bytes >= signal_at && !kalvio::stop_pending()) kalvio::pending_stop_signal = SIGTERM;
+        std::memset(buf, 'a', size);
+        if (size > 0) buf[size - 1] = '\n';
+        return static_cast<ssize_t>(size);
+    };
+    io.seek = [](void*, off64_t* offset, int) -> int {
+        *offset = 0;
+        return 0;
+    };
+    Endless endless;
+    std::FILE* input = fopencookie(&endless, "r", io);
+    ASSERT_NE(input, nullptr);
+    const kalvio::NulCheck result = kalvio::check_for_nul(input);
+    kalvio::pending_stop_signal = 0;
+    std::fclose(input);
+    EXPECT_EQ(result, kalvio::NulCheck::stopped);
+    // What one read of the look asks for at most, far below the stream's end.
+    EXPECT_LE(endless.bytes_after_signal, std::size_t{1} << 20);
 }
 
 TEST(Faults, OutputThatCannotBeWritten) {

@@ -2,15 +2,14 @@
 // with the environment and the message stream handed in.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 
 #include "merge/driver.h"
 #include "merge/kvmerge_run.h"
+#include "util/captured_out.h"
+#include "util/environment.h"
 
 using namespace kalvio;
 using namespace kalvio::testing;
@@ -23,18 +22,9 @@ struct Captured {
 };
 
 Captured run_in_process(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-    char* bytes = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&bytes, &size);
-    const int status = run_merge(args, "/opt/kalvio/kvmerge", [&env](const char* name) -> std::optional<std::string> {
-        const auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    }, out, out);
-    std::fclose(out);
-    Captured c{status, std::string(bytes, size)};
-    std::free(bytes);
-    return c;
+    CapturedOut out;
+    const int status = run_merge(args, "/opt/kalvio/kvmerge", lookup_in(env), out.file(), out.file());
+    return Captured{status, out.bytes()};
 }
 
 TEST(InProcess, MergesLikeTheProgram) {

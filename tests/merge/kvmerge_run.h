@@ -2,7 +2,6 @@
 // folder of its own, and looking at every file both hold afterwards.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,11 +14,6 @@
 #include "util/run_program.h"
 
 namespace kalvio::testing {
-
-inline std::string kvmerge_binary() {
-    const char* v = std::getenv("KVMERGE_BIN");
-    return v && *v ? v : KVMERGE_BUILT;
-}
 
 // The text with every line end as CR LF, as kvmerge writes its files.
 inline std::string dos(std::string_view text) {

@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "merge/driver.h"
+#include "util/environment.h"
 #include "util/run_program.h"
 
 namespace kalvio::testing {
@@ -175,10 +175,7 @@ public:
         }
         const std::string temp = dir_.file("temp");
         std::FILE* out = std::fopen("/dev/null", "w");
-        const int status = run_merge(args, dir_.file("kvmerge"), [&temp](const char* name) -> std::optional<std::string> {
-            if (std::string(name) == "TEMP") return temp;
-            return std::nullopt;
-        }, out, out);
+        const int status = run_merge(args, dir_.file("kvmerge"), lookup_in({{"TEMP", temp}}), out, out);
         std::fclose(out);
         EXPECT_TRUE(std::filesystem::is_empty(temp)) << "a temporary file stayed";
         return status;

@@ -41,6 +41,7 @@ std::string sanitizer_runtime_prefix() {
 }  // namespace
 
 std::string kalvio_binary() { return env_or("KALVIO_BIN", "kalvio"); }
+std::string kvmerge_binary() { return env_or("KVMERGE_BIN", KVMERGE_BUILT); }
 std::string tests_dir() { return env_or("KALVIO_TESTS", "."); }
 
 std::string faketime_library() {

@@ -32,6 +32,8 @@ RunResult run_program(const RunRequest& request);
 
 // The built kalvio (from KALVIO_BIN) and the tests' source folder (KALVIO_TESTS).
 std::string kalvio_binary();
+// The built kvmerge: KVMERGE_BIN when it is set, else the one this build made.
+std::string kvmerge_binary();
 std::string tests_dir();
 
 // Path of libfaketime, or empty when it is not installed.

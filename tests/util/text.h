@@ -1,8 +1,6 @@
-// Text helpers for tests: expected UTF-8 literals, conversions between encodings,
-// and local moments.
+// Text helpers for tests: expected UTF-8 literals and conversions between encodings.
 #pragma once
 
-#include <ctime>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
@@ -29,30 +27,5 @@ inline std::string convert(const std::string& in, const char* to, const char* fr
 
 inline std::string to_cp932(const std::string& text) { return convert(text, "CP932", "UTF-8"); }
 inline std::string to_utf8(const std::string& text) { return convert(text, "UTF-8", "CP932"); }
-
-// The time value of a local wall-clock moment, daylight saving left to mktime.
-inline std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-// The time value of a moment given in UTC, which names every moment once.
-inline std::time_t utc_time(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return timegm(&tm);
-}
 
 }  // namespace kalvio::testing

@@ -15,8 +15,10 @@
 
 #include "common/weekday_names.h"
 #include "tests/viewer/day_fixture.h"
-#include "tests/viewer/scripted_console.h"
+#include "util/captured_out.h"
+#include "util/environment.h"
 #include "util/run_program.h"
+#include "util/scripted_console.h"
 #include "viewer/viewer.h"
 
 using namespace kalvio::testing;
@@ -33,10 +35,9 @@ Listing list(const std::vector<std::string>& options, const std::string& path, s
     std::vector<std::string> args{"kalvio", "-m"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(path);
-    const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
     CapturedOut out;
     ScriptedConsole console;
-    const int status = kalvio::run_viewer(args, no_env, clock, out.file(), console, false, shared_reads);
+    const int status = kalvio::run_viewer(args, lookup_in({}), clock, out.file(), console, false, shared_reads);
     return {out.bytes(), status};
 }
 
@@ -263,7 +264,6 @@ TEST(BatchDays, ScheduleChangedMidListingIsReadAfresh) {
         SCOPED_TRACE("store " + std::to_string(room.store_bytes) + ", index " + std::to_string(room.index_bytes));
         dir.write("schedule.dat", before);
         std::vector<std::string> args{"kalvio", "-m20", "-a40", dir.file("schedule.dat")};
-        const kalvio::EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
         CapturedOut out;
         struct RewritingConsole : ScriptedConsole {
             std::function<void()> rewrite;
@@ -273,7 +273,7 @@ TEST(BatchDays, ScheduleChangedMidListingIsReadAfresh) {
             }
         } console;
         console.rewrite = [&] { dir.write("schedule.dat", after); };
-        ASSERT_EQ(kalvio::run_viewer(args, no_env, clock, out.file(), console, false, room), 0);
+        ASSERT_EQ(kalvio::run_viewer(args, lookup_in({}), clock, out.file(), console, false, room), 0);
         const auto days = days_of(out.bytes());
         ASSERT_EQ(days.size(), 42u);
         int mixed = 0;

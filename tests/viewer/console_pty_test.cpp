@@ -13,10 +13,10 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
+#include "util/clock.h"
 #include "util/run_program.h"
 #include "util/text.h"
 #include "viewer/console_posix.h"
@@ -25,15 +25,8 @@ using namespace kalvio::testing;
 
 namespace {
 
-// Generous: a loaded machine must not turn a slow run into a failure. (<chrono>
-// can't be compiled with the CP932 execution character set.)
+// Generous: a loaded machine must not turn a slow run into a failure.
 constexpr double patience_seconds = 20;
-
-double seconds_now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
 const std::string title = "\x1b[33m==== \x1b[37m" + banner + "\x1b[33m " + std::string(39, '=') + "\x1b[m";
@@ -97,9 +90,9 @@ public:
 
     // Reads what the child writes until `needle` has appeared `times` times.
     bool read_until(const std::string& needle, std::size_t times = 1) {
-        const double give_up = seconds_now() + patience_seconds;
+        const Deadline give_up(patience_seconds);
         while (count_of(output_, needle) < times) {
-            if (seconds_now() > give_up) return false;
+            if (give_up.passed()) return false;
             read_some(100);
         }
         return true;
@@ -107,11 +100,11 @@ public:
 
     // Waits until the child's terminal reads keys without echo, one at a time.
     bool wait_for_key_mode() {
-        const double give_up = seconds_now() + patience_seconds;
+        const Deadline give_up(patience_seconds);
         for (;;) {
             const termios now = settings_now();
             if (!(now.c_lflag & ICANON) && !(now.c_lflag & ECHO)) return true;
-            if (seconds_now() > give_up) return false;
+            if (give_up.passed()) return false;
             read_some(5);
         }
     }
@@ -120,10 +113,10 @@ public:
 
     // Waits for the child to end, reading what it still writes; its wait status.
     int finish() {
-        const double give_up = seconds_now() + patience_seconds;
+        const Deadline give_up(patience_seconds);
         int status = 0;
         while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (seconds_now() > give_up) return -1;
+            if (give_up.passed()) return -1;
             read_some(20);
         }
         reaped_ = true;
@@ -187,7 +180,7 @@ std::function<void()> kalvio_job_paging_at_title(const std::string& dir) {
 
 // Waits until process `pid` is stopped (or, with `stopped` false, no longer is).
 bool wait_for_stopped(pid_t pid, bool stopped) {
-    const double give_up = seconds_now() + patience_seconds;
+    const Deadline give_up(patience_seconds);
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     for (;;) {
         std::string stat;
@@ -198,7 +191,7 @@ bool wait_for_stopped(pid_t pid, bool stopped) {
         }
         const auto paren = stat.rfind(')');
         if (paren != std::string::npos && paren + 2 < stat.size() && (stat[paren + 2] == 'T') == stopped) return true;
-        if (seconds_now() > give_up) return false;
+        if (give_up.passed()) return false;
         usleep(2000);
     }
 }
@@ -458,8 +451,8 @@ Unattached run_unattached(const std::vector<std::string>& args, const char* loca
     if (!keys.empty() && write(in[1], keys.data(), keys.size()) != ssize_t(keys.size())) ADD_FAILURE() << "keys";
     close(in[1]);
     Unattached result;
-    const double give_up = seconds_now() + patience_seconds;
-    for (int open_fds = 2; open_fds > 0 && seconds_now() < give_up;) {
+    const Deadline give_up(patience_seconds);
+    for (int open_fds = 2; open_fds > 0 && !give_up.passed();) {
         pollfd p[2] = {{master, POLLIN, 0}, {err[0], POLLIN, 0}};
         if (poll(p, 2, 100) <= 0) continue;
         for (int i = 0; i < 2; ++i) {

@@ -3,61 +3,34 @@
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/text_lines.h"
+#include "util/captured_out.h"
+#include "util/clock.h"
+#include "util/scripted_console.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio::testing {
 
-// Writes the prompt into the listing's own stream, so a test sees where each pause
-// falls, and answers every prompt with a space.
-struct InlineConsole : Console {
-    std::FILE* out = nullptr;
-    void write(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), out); }
-    int read_key() override { return ' '; }
-};
-
-// The time value of a local moment "YYYY-MM-DD hh:mm" in the given zone.
-inline std::time_t local_moment(const char* moment, const char* zone = "JST-9") {
-    setenv("TZ", zone, 1);
-    tzset();
-    std::tm tm{};
-    std::sscanf(moment, "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                &tm.tm_min);
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
 class DayRun {
 public:
     DayRun(std::string data, const char* moment, const char* zone = "JST-9")
-        : data_(std::move(data)), run(nullptr, console) {
-        data_file_ = data_.empty() ? std::fopen("/dev/null", "r")
-                                   : fmemopen(data_.data(), data_.size(), "r");
-        reader_ = new LineReader(data_file_);
-        out_ = open_memstream(&out_bytes_, &out_size_);
-        run.out = out_;
-        console.out = out_;
-        run.data_file = data_file_;
-        run.data_lines = reader_;
+        : data_(std::move(data)), data_file_(open_data(data_)), reader_(data_file_.get()), run(out_.file(), console) {
+        // The prompt goes into the listing's own stream, so a test sees where each
+        // pause falls; every prompt is answered with a space.
+        console.on_write = [this](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out_.file()); };
+        run.data_file = data_file_.get();
+        run.data_lines = &reader_;
         run.options.paging = false;
         run.colors = no_colors;
         run.options.no_color = true;
         run.cursor.now = local_moment(moment, zone);
         run.cursor.time = run.cursor.now;
-    }
-    ~DayRun() {
-        std::fclose(out_);
-        std::free(out_bytes_);
-        delete reader_;
-        std::fclose(data_file_);
     }
     DayRun(const DayRun&) = delete;
     DayRun& operator=(const DayRun&) = delete;
@@ -67,10 +40,7 @@ public:
         run.options.no_color = false;
     }
 
-    std::string output() {
-        std::fflush(out_);
-        return std::string(out_bytes_, out_size_);
-    }
+    std::string output() { return out_.bytes(); }
 
     std::vector<std::string> output_lines() {
         std::vector<std::string> lines;
@@ -82,15 +52,20 @@ public:
         return lines;
     }
 
-    InlineConsole console;
+    ScriptedConsole console{std::vector<int>{}, ' '};
 
 private:
+    struct CloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    static std::FILE* open_data(std::string& data) {
+        return data.empty() ? std::fopen("/dev/null", "r") : fmemopen(data.data(), data.size(), "r");
+    }
+
     std::string data_;
-    std::FILE* data_file_ = nullptr;
-    LineReader* reader_ = nullptr;
-    std::FILE* out_ = nullptr;
-    char* out_bytes_ = nullptr;
-    std::size_t out_size_ = 0;
+    std::unique_ptr<std::FILE, CloseFile> data_file_;
+    LineReader reader_;
+    CapturedOut out_;
 
 public:
     ViewerRun run;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/viewer/day_fixture.h"
+#include "util/clock.h"
 #include "util/text.h"
 #include "viewer/day_loop.h"
 

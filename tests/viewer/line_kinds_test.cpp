@@ -68,7 +68,7 @@ const KindCase kind_cases[] = {
     {"1/5 x", malformed, -1, 0, 0, 0, nullptr, DropReason::no_day_delimiter},
     {"*月/3,x", malformed, -1, 0, 0, 0, nullptr, DropReason::week_out_of_range},
     {"*月/-1,x", malformed, -1, 0, 0, 0, nullptr, DropReason::week_out_of_range},
-    {"*月/1", malformed, -1, 0, 0, 0, nullptr, DropReason::no_day_delimiter},
+    {"*月/1", malformed, -1, 0, 0, 0, nullptr, DropReason::no_week_delimiter},
     {"*3/5,x", malformed, -1, 0, 0, 0, nullptr, DropReason::unknown_selector},
     {"*月x/1,x", malformed, -1, 0, 0, 0, nullptr, DropReason::unknown_selector},
     {"*", malformed, -1, 0, 0, 0, nullptr, DropReason::unknown_selector},
@@ -171,6 +171,7 @@ TEST(LineDetails, Programmes) {
         const char* title;
         const char* note;
         DropReason reason = DropReason::none;
+        int bad_field = -1;  // the time field without its delimiter
     };
     const Case cases[] = {
         {"月,21:00-21:54,ドラマ,8ch", LineKind::weekday_programme, 21, 0, 21, 54, "ドラマ", "8ch"},
@@ -179,8 +180,11 @@ TEST(LineDetails, Programmes) {
         // A time field is read alone: the "-" after an empty minute is no sign.
         {"月,21:-22:00,t,n", LineKind::weekday_programme, 21, 0, 22, 0, "t", "n"},
         {"12/31,22:00-23:45,年末特番,4ch", LineKind::dated_programme, 22, 0, 23, 45, "年末特番", "4ch"},
-        {"月,021:00-22:00,t,n", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range},
-        {"月,21:00", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range},
+        {"月,021:00-22:00,t,n", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range, 0},
+        {"月,21:000-22:00,t,n", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range, 1},
+        {"月,21:00-022:00,t,n", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range, 2},
+        {"月,21:00", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range, 1},
+        {"月,21:00-22:00t,n", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr, DropReason::bad_time_range, 3},
         {"月,21:00-21:54,ドラマ", LineKind::malformed, 0, 0, 0, 0, nullptr, nullptr,
          DropReason::no_title_delimiter},
         // A dated entry whose text is no programme stays a dated entry.
@@ -191,6 +195,7 @@ TEST(LineDetails, Programmes) {
         const LineDetails d = describe_line(c.line);
         EXPECT_EQ(d.line.kind, c.kind);
         EXPECT_EQ(d.line.reason, c.reason);
+        EXPECT_EQ(d.programme.bad_field, c.bad_field);
         if (!c.title) continue;
         EXPECT_EQ(d.programme.start_hour, c.start_hour);
         EXPECT_EQ(d.programme.start_minute, c.start_minute);

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "util/scripted_console.h"
 #include "viewer/reader.h"
-#include "viewer/scripted_console.h"
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;

@@ -1,24 +1,27 @@
 // The command line, the -d date and the environment rules.
 #include <gtest/gtest.h>
 
+#include "util/clock.h"
+#include "util/environment.h"
+#include "util/run_program.h"
 #include "util/text.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "util/scripted_console.h"
 #include "viewer/options.h"
-#include "viewer/scripted_console.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;
 using kalvio::testing::local_time;
 using kalvio::testing::utc_time;
+using kalvio::testing::ScratchDir;
 using kalvio::testing::ScriptedConsole;
 
 namespace {
@@ -88,7 +91,6 @@ const ArgsCase args_cases[] = {
     // path, missing or not; /d with a date is still the date option.
     {{"/t103"}, ArgsOutcome::listing,
      [](ViewerOptions& o) { o.show_modes[0] = 1; o.show_modes[1] = 0; o.show_modes[2] = 3; }},
-    {{"/tmp/x.dat"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/tmp/x.dat"; }},
     {{"/d12/24x"}, ArgsOutcome::listing, [](ViewerOptions& o) { o.data_path = "/d12/24x"; }},
     {{"-x"}, ArgsOutcome::nothing_taken, unchanged},
     {{"-H"}, ArgsOutcome::nothing_taken, unchanged},
@@ -117,6 +119,22 @@ TEST(Arguments, EveryOptionAndItsQuirks) {
         ViewerOptions expected = run.options;
         c.expect(expected);
         EXPECT_EQ(read_arguments(run, c.args), c.outcome);
+        EXPECT_EQ(describe(run.options), describe(expected));
+    }
+}
+
+// A whole path, as the scratch folder gives it, whether its file is there or not.
+TEST(Arguments, SlashPathIsTheDataFileThereOrNot) {
+    ScratchDir dir;
+    dir.write("x.dat", "");
+    for (const std::string& path : {dir.file("x.dat"), dir.file("missing.dat")}) {
+        SCOPED_TRACE(path);
+        ScriptedConsole console;
+        ViewerRun run(stdout, console);
+        run.options.data_path = "KALVIO.DAT";
+        ViewerOptions expected = run.options;
+        expected.data_path = path;
+        EXPECT_EQ(read_arguments(run, {path}), ArgsOutcome::listing);
         EXPECT_EQ(describe(run.options), describe(expected));
     }
 }
@@ -233,15 +251,8 @@ TEST(DateOption, ClockChangeDaysSettledTheCalendarsWay) {
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
-
-EnvLookup lookup_in(const Env& env) {
-    return [&env](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using kalvio::testing::Env;
+using kalvio::testing::lookup_in;
 
 const std::string owner_dropped(texts::banner.substr(4));
 

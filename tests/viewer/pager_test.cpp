@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "util/captured_out.h"
+#include "util/scripted_console.h"
 #include "viewer/console.h"
 #include "viewer/options.h"
-#include "viewer/scripted_console.h"
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;

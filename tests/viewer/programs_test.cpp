@@ -2,9 +2,11 @@
 // column widths, the colour variants and the status words.
 #include <gtest/gtest.h>
 
+#include "util/captured_out.h"
+#include "util/clock.h"
+#include "util/scripted_console.h"
 #include "util/text.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -15,15 +17,11 @@
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;
+using kalvio::testing::CapturedOut;
 using kalvio::testing::local_time;
+using kalvio::testing::ScriptedConsole;
 
 namespace {
-
-struct SilentConsole : Console {
-    void write(std::string_view) override {}
-    int read_key() override { return ' '; }
-};
-
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
@@ -46,11 +44,9 @@ protected:
     };
 
     Shown show(const std::string& text, int day_number = 1) {
-        char* bytes = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&bytes, &size);
-        SilentConsole console;
-        ViewerRun run(out, console);
+        CapturedOut out;
+        ScriptedConsole console({}, ' ');
+        ViewerRun run(out.file(), console);
         run.options = options;
         run.options.paging = false;
         run.colors = colors;
@@ -63,10 +59,7 @@ protected:
         run.scan.entry_highlight = highlight;
         run.scan.line_pos = text.c_str();
         const int result = show_program_entry(run, day_number);
-        std::fclose(out);
-        Shown shown{result, std::string(bytes, size)};
-        std::free(bytes);
-        return shown;
+        return Shown{result, out.bytes()};
     }
 
     ViewerOptions options;

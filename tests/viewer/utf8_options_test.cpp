@@ -2,13 +2,13 @@
 // before the cutting rules, when they are valid UTF-8.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "util/scripted_console.h"
+#include "util/environment.h"
 #include "util/text.h"
 #include "viewer/options.h"
-#include "viewer/scripted_console.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
@@ -18,15 +18,8 @@ using kalvio::testing::utf8;
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
-
-EnvLookup lookup(const Env& env) {
-    return [env](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using kalvio::testing::Env;
+using kalvio::testing::lookup_in;
 
 const std::string owner_dropped = std::string(texts::banner.substr(4));
 
@@ -60,7 +53,7 @@ TEST(Utf8Locale, EnvironmentAndHiddenLabels) {
         ViewerRun run(stdout, console);
         run.options.utf8_locale = c.utf8_locale;
         read_arguments(run, c.args);
-        take_environment(run, lookup(c.env));
+        take_environment(run, lookup_in(c.env));
         EXPECT_EQ(run.title_text, c.title);
         EXPECT_EQ(run.status_words[0], c.on_air);
         EXPECT_EQ(run.options.hidden_labels, c.hidden);

@@ -1,11 +1,13 @@
-// The Unicode to CP932 half of the encoding rules, taken from the system's iconv.
+// The CP932 tables, taken from the system's iconv: Unicode to CP932 and back.
+#include "common/cp932_tables.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
 
-#include "common/encoding.h"
-#include "common/output_posix.h"
+#include "common/cp932_convert.h"
+#include "common/sjis.h"
 
 namespace kalvio {
 
@@ -78,6 +80,63 @@ CodeTable& code_table() {
     return table;
 }
 
+// The double-byte half of CP932, filled one lead byte's row at a time on first use.
+// Each cell holds the character's UTF-8 bytes (at most 3) and their count; 0 marks
+// a pair that is no character.
+class PairTable {
+public:
+    bool lookup(unsigned char lead, unsigned char trail, std::string& out) {
+        const Cell& cell = find(lead, trail);
+        if (cell.size == 0) return false;
+        out.append(cell.bytes, cell.size);
+        return true;
+    }
+
+    bool exists(unsigned char lead, unsigned char trail) { return find(lead, trail).size != 0; }
+
+private:
+    struct Cell { char bytes[3]; unsigned char size; };
+    struct Row { bool filled = false; std::array<Cell, 256> cells{}; };
+
+    const Cell& find(unsigned char lead, unsigned char trail) {
+        Row& row = rows_[lead];
+        if (!row.filled) fill(lead, row);
+        return row.cells[trail];
+    }
+
+    void fill(unsigned char lead, Row& row) {
+        row.filled = true;
+        iconv_t cd = iconv_open("UTF-8", "CP932");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!is_trail_byte(static_cast<unsigned char>(trail))) continue;
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char converted[8];
+            char* in_p = in;
+            char* out_p = converted;
+            std::size_t in_left = 2, out_left = sizeof converted;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<std::size_t>(-1) ||
+                in_left != 0) {
+                continue;
+            }
+            std::size_t n = static_cast<std::size_t>(out_p - converted);
+            if (n == 0 || n > 3) continue;
+            Cell& cell = row.cells[trail];
+            std::memcpy(cell.bytes, converted, n);
+            cell.size = static_cast<unsigned char>(n);
+        }
+        iconv_close(cd);
+    }
+
+    std::array<Row, 256> rows_;
+};
+
+PairTable& pair_table() {
+    static PairTable table;
+    return table;
+}
+
 }  // namespace
 
 std::uint16_t cp932_code(char32_t c) {
@@ -86,18 +145,13 @@ std::uint16_t cp932_code(char32_t c) {
     return c <= 0xFFFF ? code_table().lookup(c) : 0;
 }
 
-void append_cp932(char32_t c, std::string& out) {
-    const std::uint16_t code = cp932_code(c);
-    if (code < 0x100 && (code != 0 || c == 0)) {
-        out += static_cast<char>(code);
-        return;
-    }
-    if (code == 0) {
-        out += cp932_geta;
-        return;
-    }
-    out += static_cast<char>(code >> 8);
-    out += static_cast<char>(code & 0xFF);
+bool cp932_pair_to_utf8(unsigned char lead, unsigned char trail, std::string& out) {
+    if (!is_lead_byte(lead) || !is_trail_byte(trail)) return false;
+    return pair_table().lookup(lead, trail, out);
+}
+
+bool cp932_pair_exists(unsigned char lead, unsigned char trail) {
+    return is_lead_byte(lead) && is_trail_byte(trail) && pair_table().exists(lead, trail);
 }
 
 }  // namespace kalvio

@@ -9,7 +9,7 @@
 namespace kalvio {
 
 enum class EncodingCheck {
-    agreed,            // run.utf8 and the marks of slots 0 and 1 are settled
+    agreed,            // run.utf8 and the marks of both inputs are settled
     data_is_utf8,      // the data file is UTF-8, the addition file holds CP932 text
     addition_is_utf8,  // the other way round
     mixed,             // one file holds lines of both kinds (where: EncodingMix)
@@ -19,11 +19,11 @@ enum class EncodingCheck {
 // Where a file mixes the two encodings: its slot, and the number (from 1) of its
 // first line whose kind differs from that of its first line beyond ASCII.
 struct EncodingMix {
-    int slot = 0;
+    Slot slot = Slot::data;
     std::uint64_t line = 0;
 };
 
-// Examines the data file (slot 0) and the addition file (slot 1), both just opened,
+// Examines the data file and the addition file in their slots, both just opened,
 // each line by the rule the viewer reads it by. A file is UTF-8 when it begins with
 // the mark (which counts as UTF-8 text on the first line) or its lines beyond ASCII
 // are UTF-8, CP932 when they are CP932. A mark at the start of a file is read past;

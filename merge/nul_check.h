@@ -6,15 +6,17 @@
 
 namespace kalvio {
 
-enum class TextCheck {
-    text,         // no NUL byte before the end (the file's last byte or a 1Ah byte)
+enum class NulCheck {
+    no_nul,       // no NUL byte before the end (the file's last byte or a 1Ah byte)
     holds_nul,    // not text
     not_seekable, // a pipe or the like: not looked at, it can't be read twice
     read_error,   // reading, or going back to the start, failed; errno tells why
+    stopped,      // a signal asked the run to stop before the end was reached
 };
 
-// Reads `file` from its start to its end or its first 1Ah byte, and sets it back
-// to its start.
-TextCheck check_text(std::FILE* file);
+// Looks for a NUL byte in `file` from its start to its end or its first 1Ah byte,
+// and sets it back to its start. A file may be huge: a pending stop signal is looked
+// at before every read.
+NulCheck check_for_nul(std::FILE* file);
 
 }  // namespace kalvio

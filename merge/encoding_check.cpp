@@ -1,11 +1,12 @@
-#include "merge/encoding.h"
+#include "merge/encoding_check.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 
-#include "common/encoding.h"
+#include "common/utf8_input.h"
 #include "common/text_lines.h"
 
 namespace kalvio {
@@ -21,12 +22,12 @@ struct FileKind {
 // The kind of the file in `slot`, read from its start to its end and set back there;
 // a file that can't be examined without reading it away (a pipe) has no say here,
 // and fails later when it is read again.
-bool examine(MergeRun& run, int slot, FileKind& file) {
+bool examine(MergeRun& run, Slot slot, FileKind& file) {
     file = FileKind{};
     TextSlot& s = run.file_slots[slot];
     if (s.empty_input) return true;
-    if (std::fseek(s.file, 0, SEEK_SET) != 0) return true;
-    LineReader lines(s.file);
+    if (std::fseek(s.file.get(), 0, SEEK_SET) != 0) return true;
+    LineReader lines(s.file.get());
     std::string_view line;
     LineReader::Status status;
     for (std::uint64_t number = 1; (status = lines.next(line)) == LineReader::Status::line; ++number) {
@@ -44,8 +45,8 @@ bool examine(MergeRun& run, int slot, FileKind& file) {
             break;
         }
     }
-    std::clearerr(s.file);
-    if (status == LineReader::Status::error || std::fseek(s.file, 0, SEEK_SET) != 0) {
+    std::clearerr(s.file.get());
+    if (status == LineReader::Status::error || std::fseek(s.file.get(), 0, SEEK_SET) != 0) {
         set_failure(run, Failure::read, errno);
         return false;
     }
@@ -60,19 +61,20 @@ bool examine(MergeRun& run, int slot, FileKind& file) {
 }  // namespace
 
 EncodingCheck settle_encoding(MergeRun& run, EncodingMix& mix) {
-    FileKind files[2];
-    for (int slot = 0; slot < 2; ++slot) {
-        if (!examine(run, slot, files[slot])) return EncodingCheck::failed;
-        if (files[slot].mixed_line != 0) {
-            mix = {slot, files[slot].mixed_line};
+    // The data file first: a mixed one is named before the addition file is read.
+    FileKind data_file, addition_file;
+    for (auto [slot, file] : {std::pair{Slot::data, &data_file}, std::pair{Slot::addition, &addition_file}}) {
+        if (!examine(run, slot, *file)) return EncodingCheck::failed;
+        if (file->mixed_line != 0) {
+            mix = {slot, file->mixed_line};
             return EncodingCheck::mixed;
         }
     }
-    const LineEncoding data = files[0].kind, addition = files[1].kind;
+    const LineEncoding data = data_file.kind, addition = addition_file.kind;
     if (data == LineEncoding::utf8 && addition == LineEncoding::cp932) return EncodingCheck::data_is_utf8;
     if (data == LineEncoding::cp932 && addition == LineEncoding::utf8) return EncodingCheck::addition_is_utf8;
     run.utf8 = data == LineEncoding::utf8 || addition == LineEncoding::utf8;
-    run.data_marked = files[0].marked;
+    run.data_marked = data_file.marked;
     return EncodingCheck::agreed;
 }
 

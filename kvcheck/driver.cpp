@@ -1,0 +1,179 @@
+#include "kvcheck/driver.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "common/cp932_convert.h"
+#include "common/failure_reason_posix.h"
+#include "common/input_posix.h"
+#include "common/long_options.h"
+#include "common/program_path_posix.h"
+#include "common/text_lines.h"
+#include "kvcheck/check.h"
+#include "kvcheck/texts.h"
+#include "viewer/data_input.h"
+
+namespace kalvio::check {
+
+namespace {
+
+namespace t = check_texts;
+
+enum Status { clean = 0, found = 1, failed = 2 };
+
+// Writes `name` as it is and `text` (CP932) in the stream's encoding.
+void write_named(const CheckStreams& s, std::FILE* to, std::string_view name, std::string_view text) {
+    std::string bytes(name);
+    if (s.utf8) {
+        Cp932ToUtf8 converter;
+        converter.convert(text, bytes);
+        converter.finish(bytes);
+    } else {
+        bytes += text;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), to);
+}
+
+void write_text(const CheckStreams& s, std::FILE* to, std::string_view text) { write_named(s, to, {}, text); }
+
+void complain(const CheckStreams& s, std::string_view name, std::string_view what, int reason) {
+    std::fflush(s.out);
+    write_text(s, s.err, t::program_prefix);
+    write_named(s, s.err, name, std::string(what) + reason_suffix(reason) + "\n");
+}
+
+void print_usage(const CheckStreams& s, std::FILE* to, const std::string& default_path) {
+    write_text(s, to, t::usage_head);
+    write_named(s, to, default_path, t::usage_tail);
+}
+
+// Where the file's text ends early: the line of its first 1Ah byte when something
+// else than line ends and blanks follows it, else 0. Reads the file from its start
+// and sets it back there; a pipe, which can't be set back, is not looked at.
+std::uint64_t line_of_early_end(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
+    char buf[1 << 16];
+    std::uint64_t line = 1, mark_line = 0;
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = buf[i];
+            if (mark_line == 0) {
+                if (c == '\n') ++line;
+                if (c == '\x1a') mark_line = line;
+            } else if (c != '\r' && c != '\n' && c != '\x1a' && c != ' ' && c != '\t') {
+                std::clearerr(file);
+                std::fseek(file, 0, SEEK_SET);
+                return mark_line;
+            }
+        }
+    }
+    std::clearerr(file);
+    std::fseek(file, 0, SEEK_SET);
+    return 0;
+}
+
+// Checks one open file and writes its reports.
+Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file) {
+    ScheduleCheck check;
+    const std::uint64_t early_end = line_of_early_end(file);
+    if (early_end != 0) check.add_end_mark(early_end);
+    DataLines lines(file, true);  // each line as the viewer reads it, and as it stands
+    std::string_view line;
+    LineReader::Status status;
+    while ((status = lines.reader().next(line)) == LineReader::Status::line) check.add_line(lines.bytes(), line);
+    const int read_error = errno;
+
+    const std::vector<Report> reports = check.finish();
+    std::string where;
+    for (const Report& r : reports) {
+        const Severity severity = message(r.finding).severity;
+        std::string text = ":";  // appended piece by piece: a sum here draws a false -Wrestrict at -O3
+        text += std::to_string(r.line);
+        text += ": ";
+        text += severity_word(severity);
+        text += ": ";
+        text += r.text;
+        text += '\n';
+        write_named(s, s.out, name, text);
+    }
+    if (status == LineReader::Status::error) {
+        complain(s, name, t::read_failure, read_error);
+        return failed;
+    }
+    return reports.empty() ? clean : found;
+}
+
+Status check_path(const CheckStreams& s, const std::string& path) {
+    const bool standard_input = path == t::standard_input_name;
+    std::FILE* file = standard_input ? s.in : open_for_reading(path);
+    if (!file) {
+        complain(s, path, t::open_failure, errno);
+        return failed;
+    }
+    Status status;
+    try {
+        status = check_file(s, path, file);
+    } catch (const std::bad_alloc&) {
+        complain(s, path, t::read_failure, ENOMEM);
+        status = failed;
+    }
+    if (!standard_input) std::fclose(file);
+    return status;
+}
+
+}  // namespace
+
+int run_check(const std::vector<std::string>& args, const std::string& program_path, const EnvLookup& env,
+              const CheckStreams& streams) {
+    const std::string default_path = default_data_path(program_path, env);
+    switch (first_long_option(args)) {
+    case LongOption::help:
+        print_usage(streams, streams.out, default_path);
+        return clean;
+    case LongOption::version:
+        write_text(streams, streams.out, t::version_line);
+        return clean;
+    case LongOption::none: break;
+    }
+
+    std::vector<std::string> paths;
+    bool options_end = false;
+    for (const std::string& arg : args) {
+        if (!options_end && arg == "--") {
+            options_end = true;
+        } else if (!options_end && (arg == "-h" || arg == "-?")) {
+            print_usage(streams, streams.out, default_path);
+            return clean;
+        } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+            write_text(streams, streams.err, t::program_prefix);
+            write_named(streams, streams.err, {}, t::unknown_option);
+            write_named(streams, streams.err, arg, "\n");
+            print_usage(streams, streams.err, default_path);
+            return failed;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.empty()) paths.push_back(default_path);
+
+    Status worst = clean;
+    for (const std::string& path : paths) {
+        const Status status = check_path(streams, path);
+        if (status > worst) worst = status;
+    }
+    // Reports that did not reach their reader are no check. A write that failed
+    // earlier left no reason of its own behind: that is an I/O error.
+    errno = 0;
+    if (std::fflush(streams.out) != 0 || std::ferror(streams.out)) {
+        const int reason = errno != 0 ? errno : EIO;
+        write_text(streams, streams.err, t::program_prefix);
+        write_text(streams, streams.err, std::string(t::write_failure) + reason_suffix(reason) + "\n");
+        return failed;
+    }
+    return worst;
+}
+
+}  // namespace kalvio::check

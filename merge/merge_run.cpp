@@ -1,0 +1,66 @@
+// The run's lines in and out and its messages. Every read and write of a line looks
+// at the pending signal first, so a run stops within a line wherever it is.
+#include "merge/merge_run.h"
+
+#include <cerrno>
+
+#include "merge/files_posix.h"
+
+namespace kalvio {
+
+LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line) {
+    if (interrupt_requested()) {
+        run.failure = Failure::interrupted;
+        return LineStatus::failed;
+    }
+    TextSlot& s = run.file_slots[slot];
+    if (s.empty_input) return LineStatus::end;
+    switch (s.reader->next(line)) {
+    case LineReader::Status::line: return LineStatus::line;
+    case LineReader::Status::end: return LineStatus::end;
+    case LineReader::Status::error: break;
+    }
+    set_failure(run, Failure::read, errno);
+    return LineStatus::failed;
+}
+
+bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text) {
+    if (interrupt_requested()) {
+        run.failure = Failure::interrupted;
+        return false;
+    }
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
+        std::fwrite("\r\n", 1, 2, file) != 2) {
+        set_failure(run, Failure::write, errno);
+        return false;
+    }
+    return true;
+}
+
+bool write_line(MergeRun& run, std::string_view text) {
+    return write_line_to(run, run.file_slots[Slot::out].file.get(), text);
+}
+
+bool rewind_slot(MergeRun& run, Slot slot) {
+    TextSlot& s = run.file_slots[slot];
+    if (s.empty_input || s.reader->rewind()) return true;
+    set_failure(run, Failure::read, errno);
+    return false;
+}
+
+void say(MergeRun& run, std::string_view text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
+}
+
+void set_failure(MergeRun& run, Failure failure, int reason) {
+    run.failure = failure;
+    run.failure_reason = reason;
+}
+
+void warn(MergeRun& run, std::string_view text) {
+    // What was said before shows first where both streams meet.
+    if (run.err != run.out) std::fflush(run.out);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.err);
+}
+
+}  // namespace kalvio
