@@ -509,30 +509,7 @@ std::vector<int> slow_sort_ranks(int n) {
         }
         return rx - ry;
     };
-    auto at = [&](int k) { return order[static_cast<std::size_t>(k)]; };
-    std::function<void(int, int)> sort = [&](int lo, int hi) {
-        do {
-            const int pivot = at((lo + hi) / 2);
-            int i = lo, j = hi;
-            for (;;) {
-                while (compare(at(i), pivot) < 0) ++i;
-                while (compare(at(j), pivot) > 0) --j;
-                if (j < i) break;
-                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
-                ++i;
-                --j;
-                if (j < i) break;
-            }
-            if (j - lo < hi - i) {
-                if (lo < j) sort(lo, j);
-                lo = i;
-            } else {
-                if (i < hi) sort(i, hi);
-                hi = j;
-            }
-        } while (lo < hi);
-    };
-    sort(0, n - 1);
+    model_label_sort(order, compare);
     return rank;
 }
 

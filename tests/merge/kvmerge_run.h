@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -117,5 +118,35 @@ inline std::string merge_usage_naming(const std::string& default_data) {
 // The usage screen of a MergeBench run: the program is ./kvmerge, and neither HOME
 // nor XDG_DATA_HOME is set.
 inline const std::string merge_usage = merge_usage_naming("./KALVIO.DAT");
+
+// The quicksort of kvmerge's label rebuild, written out from its description: the
+// pivot is the middle place's entry, the smaller part nests. `compare(x, y)` orders
+// entries x and y by sign; it is called in the sort's own order, so a comparison
+// that decides as it goes (an adversary) sees what the real sort would ask.
+template <class Compare>
+void model_label_sort(std::vector<int>& order, Compare compare) {
+    auto at = [&](int k) { return order[static_cast<std::size_t>(k)]; };
+    std::function<void(int, int)> sort = [&](int lo, int hi) {
+        do {
+            const int pivot = at((lo + hi) / 2);
+            int i = lo, j = hi;
+            for (;;) {
+                while (compare(at(i), pivot) < 0) ++i;
+                while (compare(at(j), pivot) > 0) --j;
+                if (j < i) break;
+                std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+                if (--j < ++i) break;
+            }
+            if (j - lo < hi - i) {
+                if (lo < j) sort(lo, j);
+                lo = i;
+            } else {
+                if (i < hi) sort(i, hi);
+                hi = j;
+            }
+        } while (lo < hi);
+    };
+    if (!order.empty()) sort(0, static_cast<int>(order.size()) - 1);
+}
 
 }  // namespace kalvio::testing

@@ -12,34 +12,6 @@ using namespace kalvio::testing;
 
 namespace {
 
-// The quicksort of kvmerge's label rebuild, written out from its description over
-// plain keys: the pivot is the middle place's entry, the smaller part nests.
-struct ModelSort {
-    const std::vector<std::string>& keys;
-    std::vector<int> order;
-
-    void sort(int lo, int hi) {
-        do {
-            const int pivot = order[(lo + hi) / 2];
-            int i = lo, j = hi;
-            for (;;) {
-                while (keys[order[i]] < keys[pivot]) ++i;
-                while (keys[pivot] < keys[order[j]]) --j;
-                if (j < i) break;
-                std::swap(order[i], order[j]);
-                if (--j < ++i) break;
-            }
-            if (j - lo < hi - i) {
-                if (lo < j) sort(lo, j);
-                lo = i;
-            } else {
-                if (i < hi) sort(i, hi);
-                hi = j;
-            }
-        } while (lo < hi);
-    }
-};
-
 // The key for these entries: all are ASCII, so only a leading mark is passed over.
 std::string key_of(const std::string& entry) {
     const char c = entry[0];
@@ -58,13 +30,13 @@ void expect_quicksort_order(const std::vector<std::string>& addition, const std:
     entries.insert(entries.end(), data.begin(), data.end());
     std::vector<std::string> keys;
     for (const auto& e : entries) keys.push_back(key_of(e));
-    ModelSort model{keys, {}};
-    for (int n = 0; n < static_cast<int>(entries.size()); ++n) model.order.push_back(n);
-    model.sort(0, static_cast<int>(entries.size()) - 1);
+    std::vector<int> order;
+    for (int n = 0; n < static_cast<int>(entries.size()); ++n) order.push_back(n);
+    model_label_sort(order, [&](int x, int y) { return keys[x].compare(keys[y]); });
     std::string expected = "\n@L\n\n";
-    for (std::size_t k = 0; k < model.order.size(); ++k) {
-        if (k > 0 && keys[model.order[k]] == keys[model.order[k - 1]]) continue;
-        expected += entries[model.order[k]] + "\n";
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && keys[order[k]] == keys[order[k - 1]]) continue;
+        expected += entries[order[k]] + "\n";
     }
 
     MergeBench bench;
