@@ -106,13 +106,14 @@ std::size_t LineReader::read_chunk(char* into) {
 bool LineReader::fill_decoded() {
     if (raw_.size() < chunk_size) raw_.resize(chunk_size);
     const std::size_t got = read_chunk(raw_.data());
-    buf_.resize(end_);
-    decoder_->decode(std::string_view(raw_.data(), got), buf_);
-    if (at_end_) decoder_->finish(buf_);
-    const std::size_t added = buf_.size() - end_;
-    end_ = buf_.size();
-    buf_.push_back('\0');  // the spare byte
-    return added > 0 || !at_end_;
+    decoded_.clear();
+    decoder_->decode(std::string_view(raw_.data(), got), decoded_);
+    if (at_end_) decoder_->finish(decoded_);
+    buf_.resize(end_ + decoded_.size() + 1);
+    if (!decoded_.empty()) std::memcpy(buf_.data() + end_, decoded_.data(), decoded_.size());
+    end_ += decoded_.size();
+    buf_[end_] = '\0';  // the spare byte
+    return !decoded_.empty() || !at_end_;
 }
 
 LineReader::Status LineReader::next_line(std::string_view& line) {

@@ -3,11 +3,15 @@
 // whole at any length (the line feed is not part of it; the last line needs none).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "common/utf8_sequences.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,6 +53,11 @@ public:
     // Whether any line of the passes so far came out changed. After a whole pass that
     // changed none, the reader reads the file again without the filter.
     virtual bool changed_any() const = 0;
+
+    // Set when rewrite changes only lines that may hold UTF-8 (may_hold_utf8) and no
+    // other state of the filter rests on the others: the reader then returns those
+    // as they are without a call, which is most lines of a CP932 file.
+    bool utf8_lines_only = false;
 };
 
 class LineReader {
@@ -64,7 +73,14 @@ public:
     // but the one before it: the viewer calls this once per line and listed day.
     Status next(std::string_view& line) {
         const Status status = next_unfiltered(line);
-        if (filter_ && status == Status::line) apply_filter(line);
+        if (filter_ && status == Status::line) {
+            if (!filter_->utf8_lines_only ||
+                may_hold_utf8(reinterpret_cast<const unsigned char*>(line.data()), line.size())) {
+                apply_filter(line);
+            } else {
+                first_line_ = line_cut_ = false;
+            }
+        }
         return status;
     }
 
@@ -159,8 +175,32 @@ private:
     std::size_t read_chunk(char* into);  // fread, the 1Ah end and the error state
     bool fill_decoded();
 
+    // Bytes are read into it before they are looked at, so growing it writes none:
+    // memory the file's bytes don't reach is never touched.
+    class ReadBuffer {
+    public:
+        char* data() { return data_.get(); }
+        std::size_t size() const { return size_; }
+        // `size` bytes, the ones it held kept and the rest unset.
+        void resize(std::size_t size) {
+            if (size > capacity_) {
+                const std::size_t capacity = std::max(size, 2 * capacity_);
+                std::unique_ptr<char[]> grown(new char[capacity]);
+                if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+                data_ = std::move(grown);
+                capacity_ = capacity;
+            }
+            size_ = size;
+        }
+        char& operator[](std::size_t at) { return data_[at]; }
+
+    private:
+        std::unique_ptr<char[]> data_;
+        std::size_t size_ = 0, capacity_ = 0;
+    };
+
     std::FILE* file_;
-    std::string buf_;
+    ReadBuffer buf_;
     std::uint64_t buf_offset_ = 0;  // where in the file buf_[0] would stand, as read
     std::uint64_t line_offset_ = 0;
     std::size_t begin_ = 0;  // first unread byte
@@ -179,6 +219,7 @@ private:
     bool line_cut_ = false;    // the line being returned was cut at max_line_
     bool passed_over_ = false;  // seek_line left lines unread since the start
     std::string raw_;  // the bytes of one read, while a decoder is set
+    std::string decoded_;  // and what the decoder made of them
 };
 
 }  // namespace kalvio

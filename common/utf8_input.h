@@ -65,6 +65,7 @@ private:
 // left at its end, which a UTF-8 line then loses.
 class Cp932Lines : public LineFilter {
 public:
+    Cp932Lines() { utf8_lines_only = true; }
     std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override;
     bool changed_any() const override { return changed_; }
 

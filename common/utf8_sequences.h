@@ -59,13 +59,37 @@ inline std::size_t ascii_run(const unsigned char* p, std::size_t n) {
         std::memcpy(w, p + i, 32);
         if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080u) break;
     }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The first high byte is the lowest high bit of a word; the last bytes are one word
+    // that ends at n, less the bytes already looked at. Most lines are a few dozen bytes.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (const std::uint64_t high = word & 0x8080808080808080u) return i + __builtin_ctzll(high) / 8;
+    }
+    if (i < n && n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + n - 8, 8);
+        const std::uint64_t high = (word & 0x8080808080808080u) >> (8 * (8 - (n - i)));
+        return high ? i + __builtin_ctzll(high) / 8 : n;
+    }
+#else
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
         if (word & 0x8080808080808080u) break;
     }
+#endif
     while (i < n && p[i] < 0x80) ++i;
     return i;
+}
+
+// Whether a UTF-8 character can begin at the first byte of 80h or above in `p`: false
+// when there is none, or it is one no UTF-8 sequence begins with (80h-C1h, F5h-FFh),
+// as the lead byte of nearly every CP932 line is.
+inline bool may_hold_utf8(const unsigned char* p, std::size_t n) {
+    const std::size_t i = ascii_run(p, n);
+    return i < n && p[i] >= 0xC2 && p[i] <= 0xF4;
 }
 
 }  // namespace kalvio

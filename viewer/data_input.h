@@ -42,7 +42,8 @@ public:
 
 private:
     struct Encoding : LineFilter {
-        explicit Encoding(bool keep) : keep(keep) {}
+        // A program that keeps each line's bytes must see every line.
+        explicit Encoding(bool keep) : keep(keep) { utf8_lines_only = !keep; }
         std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override {
             if (keep) bytes.assign(line, size);
             return cp932.rewrite(line, size, first_line, cut);

@@ -56,6 +56,25 @@ struct Settled {
 std::optional<Settled> settle(long long wall, SteadyOffset* steady = nullptr) {
     const long long first = wall - offset_reach, last = wall + offset_reach;
     if (steady && first >= steady->from && last <= steady->to) return Settled{wall - steady->offset, true};
+    if (steady && steady->from <= steady->to) {
+        // A stretch that this one runs past by at most a reach grows by a whole reach on
+        // that side with one look-up: the times of a listed day, later and later, then
+        // need a look-up or two a day rather than two each.
+        long long edge = 0, found = 0;
+        bool near = true;
+        if (first >= steady->from && last <= steady->to + offset_reach) {
+            edge = steady->to + offset_reach;
+        } else if (last <= steady->to && first >= steady->from - offset_reach) {
+            edge = steady->from - offset_reach;
+        } else {
+            near = false;
+        }
+        if (near && offset_at(edge, found) && found == steady->offset) {
+            steady->from = std::min(steady->from, edge);
+            steady->to = std::max(steady->to, edge);
+            return Settled{wall - found, true};
+        }
+    }
     long long before = 0, after = 0;
     if (!offset_at(first, before) || !offset_at(last, after)) return std::nullopt;
     if (before == after) {  // no change near

@@ -14,6 +14,11 @@
 
 int main(int argc, char** argv) {
     kalvio::prepare_process();
+    // To a file or a pipe the listing goes in few large writes: a write to a file
+    // costs the file system about as much as the lines of a whole day do to make.
+    const bool to_terminal = kalvio::stdout_is_terminal();
+    static char out_buffer[1 << 16];
+    if (!to_terminal) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     std::vector<std::string> args;
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -25,7 +30,7 @@ int main(int argc, char** argv) {
     if (!out) out = stdout;
     // The terminal's conventions, whatever -e says.
     kalvio::OutputConventions conventions;
-    conventions.pauses = kalvio::stdout_is_terminal();
+    conventions.pauses = to_terminal;
     conventions.colors = kalvio::colors_wanted(std::getenv("NO_COLOR"), std::getenv("CLICOLOR_FORCE"),
                                                conventions.pauses);
     conventions.page_lines = kalvio::page_lines_for_rows(kalvio::terminal_rows());

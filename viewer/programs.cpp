@@ -56,7 +56,9 @@ int show_program_entry(ViewerRun& run, int day_number) {
     const std::uint8_t hl = run.scan.entry_highlight;
     const ColorTable& colors = run.colors;
 
-    std::string line(colors.program_time[hl]);
+    // Kept from one programme to the next: a day may have many.
+    std::string& line = run.program_buf;
+    line = colors.program_time[hl];
     bool time_unknown = false;
     if (f.start_hour + f.start_minute + f.end_hour + f.end_minute == 0) {
         line += "??:??";
@@ -112,7 +114,7 @@ int show_program_entry(ViewerRun& run, int day_number) {
     line += colors.reset;
 
     print_label_heading(run);
-    run.line_buf = std::move(line);
+    std::swap(run.line_buf, line);
     print_line(run);
     return 1;
 }

@@ -92,6 +92,7 @@ struct ViewerRun {
     std::string token_buf;    // the field last scanned by next_field
     std::string scratch_buf;  // a holiday name, an entry colour or a start time
     std::string line_buf;     // the listing line being composed
+    std::string program_buf;  // a programme's line, composed before its label's heading
 
     std::FILE* data_file = nullptr;
     LineReader* data_lines = nullptr;  // reads data_file; rewound after every day

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/cp932_convert.h"
 #include "common/cp932_tables.h"
 #include "common/utf8_input.h"
+#include "common/utf8_sequences.h"
 #include "common/text_lines.h"
 #include "common/weekday_names.h"
 #include "util/run_program.h"
@@ -468,6 +470,66 @@ TEST(Cp932Lines, CharactersSplitBetweenReads) {
         want += std::string(static_cast<std::size_t>(i % 7), 'x') + "あｱ〓\n";
     }
     EXPECT_EQ(read_cp932(text), read_text(want, nullptr, nullptr));
+}
+
+TEST(AsciiRun, EndsAtTheFirstHighByteAtEveryLengthAndPlace) {
+    // Every length up to past the 32-byte steps, the high byte anywhere or nowhere.
+    for (std::size_t n = 0; n <= 72; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (const unsigned char high : {0x80, 0xC2, 0xFF}) {
+                std::vector<unsigned char> bytes(n + 8, high);  // high bytes past the end too
+                for (std::size_t i = 0; i < n; ++i) bytes[i] = i == at ? high : 'a';
+                SCOPED_TRACE(std::to_string(n) + " " + std::to_string(at));
+                ASSERT_EQ(ascii_run(bytes.data(), n), at);
+                ASSERT_EQ(may_hold_utf8(bytes.data(), n), at < n && high == 0xC2);
+            }
+        }
+    }
+}
+
+TEST(Cp932Lines, LinesTheReaderPassesOverReadAsIfEachWereLookedAt) {
+    // The same filter asked about every line, as a reader that skips none would.
+    struct EveryLine : LineFilter {
+        std::size_t rewrite(char* line, std::size_t size, bool first_line, bool cut) override {
+            return inner.rewrite(line, size, first_line, cut);
+        }
+        bool changed_any() const override { return inner.changed_any(); }
+        Cp932Lines inner;
+    };
+    // Bytes that begin UTF-8 or CP932 characters, continue them, or neither, and the mark.
+    const std::string pieces[] = {"a", " ", ",", "\r", "\n", "\n", "\x82\xA0", "\x8E\x95", "\xB1",
+                                  utf8(u8"あ"), utf8(u8"ｱ"), utf8(u8"😀"), utf8(u8"é"), "\xEF\xBB\xBF",
+                                  "\xC2", "\xC1", "\xE3\x81", "\xF4", "\xF5", "\x80", "\xFF"};
+    std::mt19937 random(20261220);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        for (const std::size_t bound : {std::size_t{0}, std::size_t{3}, std::size_t{10}}) {
+            SCOPED_TRACE(hex(text) + " bound " + std::to_string(bound));
+            auto read = [&](LineFilter& filter) {
+                std::string copy = text;
+                std::FILE* f = copy.empty() ? std::fopen("/dev/null", "r")
+                                            : fmemopen(copy.data(), copy.size(), "r");
+                LineReader reader(f);
+                if (bound) reader.keep_at_most(bound);
+                reader.filter_with(&filter);
+                Lines lines;
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (pass) {
+                        EXPECT_TRUE(reader.rewind());
+                    }
+                    std::string_view line;
+                    while (reader.next(line) == LineReader::Status::line) lines.emplace_back(line);
+                }
+                std::fclose(f);
+                return lines;
+            };
+            Cp932Lines skipping;
+            EveryLine every;
+            ASSERT_EQ(read(skipping), read(every));
+        }
+    }
 }
 
 TEST(WeekdayNames, Utf8TableIsTheSameNames) {
