@@ -8,6 +8,7 @@
 // cat would show more than ten megabytes.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
     }
     const char* out_path = argv[1];
     long cpu_seconds = std::atol(argv[2]);
+    // A file that is truncated and written again has ext4 write it out when it is
+    // closed, at the command's exit: a cost of the measuring, which the floors, writing
+    // to /dev/null, don't pay. Each run's output goes to a file made afresh.
+    struct stat st {};
+    if (lstat(out_path, &st) == 0 && S_ISREG(st.st_mode)) unlink(out_path);
     int out = open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) {
         std::perror(out_path);

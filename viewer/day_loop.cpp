@@ -180,6 +180,21 @@ struct SharedReads {
     FileStamp stamp;  // the data file's when the last whole read began
 };
 
+// The room to share reads in for the data file as it is now. A file whose every line
+// a store of twice its bytes (and 4 KiB) can keep gets a store of that size and no
+// index: the index would only tell where lines lie that the store holds, and a run of
+// days that outlasts one read reads so small a file again at little cost. Kept lines of
+// three bytes or more need no more than that; shorter ones can fill it, which cuts a
+// run of days short like any full store.
+SharedReadSizes sizes_for(const ViewerRun& run) {
+    const SharedReadSizes& sizes = run.shared_reads;
+    const std::int64_t bytes = run.data_lines ? file_stamp(run.data_lines->file()).size : 0;
+    if (bytes <= 0) return sizes;  // not known: a memory stream, or empty
+    const std::uint64_t whole = 2 * static_cast<std::uint64_t>(bytes) + 4096;
+    if (whole > sizes.store_bytes) return sizes;
+    return {static_cast<std::size_t>(whole), 0};
+}
+
 // Whether the data file is as the last whole read found it, so that the offsets that
 // the reads since noted and kept still tell where its lines begin.
 bool unchanged(const ViewerRun& run, const SharedReads& shared) {
@@ -350,7 +365,7 @@ void run_day_loop(ViewerRun& run) {
         find_holiday(run);
     }
 
-    SharedReads shared(run.shared_reads);
+    SharedReads shared(sizes_for(run));
     SharedReads* days_together = run.shared_reads.any() ? &shared : nullptr;
     const int steps = day_step_count(o);
     for (int s = 0; s < steps; ++s) {

@@ -216,6 +216,18 @@ TEST(BatchDays, StoreThatFillsListsTheSame) {
     expect_same_listings(long_lines, {day_cases[0], day_cases[1]}, 300 * 1024);
 }
 
+// A small schedule gets a store of twice its size and no index; lines of a label and
+// a line end alone need more than that, and fill it.
+TEST(BatchDays, ShortestLinesFillAStoreSizedByTheSchedule) {
+    ScheduleWriter writer(9);
+    std::string schedule;
+    for (int i = 0; i < 12000; ++i) {
+        schedule += std::string("@") + static_cast<char>('A' + i % 26) + "\n";
+        if (i % 200 == 0) schedule += writer.line() + "\n";
+    }
+    expect_same_listings(schedule, {day_cases[0], day_cases[1], day_cases[6]}, 500);
+}
+
 // Lines read back by offset read as the whole read took them: stray CRs dropped, a
 // line past the bound of 1 MiB cut there, UTF-8 lines among CP932 ones converted, no
 // line end at the end, and nothing after a 1Ah byte.
