@@ -6,28 +6,30 @@
 
 namespace kalvio {
 
-LineIndex::LineIndex(std::size_t capacity) : chunks_(capacity / chunk_bytes) {
-    std::fill(std::begin(earliest_), std::end(earliest_), never);
-}
+LineIndex::LineIndex(std::size_t capacity) : chunks_(capacity / chunk_bytes) {}
 
 void LineIndex::begin() {
     drop();
     fresh_ = 1;
     free_ = 0;
     count_ = 0;
-    std::fill(std::begin(earliest_), std::end(earliest_), never);
+    // A pool of one chunk has no room (chunk 0 is never handed out); without the memory
+    // for the lists the index is as good as full.
+    if (chunks_ > 1 && !rules_) rules_.reset(new (std::nothrow) Rules);
+    if (rules_) std::fill(std::begin(rules_->earliest), std::end(rules_->earliest), never);
 }
 
 void LineIndex::add_day(const DayScan& day, int step) {
     const auto at = static_cast<std::int16_t>(count_);
     steps_[count_++] = step;
-    covered_ = chunks_ > 1 ? count_ : 0;  // chunk 0 is never handed out
-    for_each_rule_of(day, [this, at](int rule) { earliest_[rule] = std::min(earliest_[rule], at); });
+    if (!rules_) return;  // no room: no day is noted for
+    covered_ = count_;
+    for_each_rule_of(day, [this, at](int rule) { rules_->earliest[rule] = std::min(rules_->earliest[rule], at); });
 }
 
 bool LineIndex::note(int rule, std::uint64_t offset) {
     // Offsets are kept one up, so that no gap is 0: a zero byte ends a chunk.
-    std::uint64_t gap = offset + 1 - lists_[rule].last;
+    std::uint64_t gap = offset + 1 - rules_->lists[rule].last;
     unsigned char bytes[10];
     std::size_t size = 0;
     do {
@@ -37,7 +39,7 @@ bool LineIndex::note(int rule, std::uint64_t offset) {
         ++size;
     } while (gap != 0);
     for (;;) {
-        List& list = lists_[rule];
+        List& list = rules_->lists[rule];
         if (list.head != 0 && list.used + size <= chunk_bytes) break;
         std::uint32_t chunk;
         if (new_chunk(chunk)) {
@@ -52,10 +54,10 @@ bool LineIndex::note(int rule, std::uint64_t offset) {
         }
         // Full: give up the later half of the days, or every day from the first that
         // this rule concerns, whichever keeps more.
-        cut(std::max<int>(earliest_[rule], covered_ / 2));
+        cut(std::max<int>(rules_->earliest[rule], covered_ / 2));
         if (!wants(rule)) return covered_ > 0;
     }
-    List& list = lists_[rule];
+    List& list = rules_->lists[rule];
     char* at = pool_.get() + std::size_t{list.tail} * chunk_bytes + list.used;
     std::memcpy(at, bytes, size);
     list.used = static_cast<std::uint8_t>(list.used + size);
@@ -96,7 +98,7 @@ void LineIndex::cut(int keep_days) {
     if (keep_days >= covered_) return;
     covered_ = keep_days;
     for (int rule = 0; rule < day_rule::count; ++rule) {
-        if (earliest_[rule] >= covered_) free_list(lists_[rule]);
+        if (rules_->earliest[rule] >= covered_) free_list(rules_->lists[rule]);
     }
 }
 

@@ -40,7 +40,7 @@ public:
     bool noting() const { return covered_ > 0; }
 
     // Whether lines of `rule` are still noted.
-    bool wants(int rule) const { return earliest_[rule] < covered_; }
+    bool wants(int rule) const { return covered_ > 0 && rules_->earliest[rule] < covered_; }
 
     // Notes the line of `rule` at file offset `offset`; offsets come in rising order.
     // False once no day is left to note for.
@@ -98,8 +98,13 @@ private:
     std::unique_ptr<char[]> pool_;
     std::uint32_t fresh_ = 1;      // chunks from here on were never handed out
     std::uint32_t free_ = 0;       // a chain of chunks handed back
-    std::int16_t earliest_[day_rule::count];  // the first horizon day a rule concerns
-    List lists_[day_rule::count];
+    // Each rule's list and the first horizon day it concerns: made by the first begin
+    // of an index that has room, so that one without (a small file's) costs nothing.
+    struct Rules {
+        std::int16_t earliest[day_rule::count];
+        List lists[day_rule::count];
+    };
+    std::unique_ptr<Rules> rules_;
     int steps_[most_days];
     int count_ = 0;    // days of the horizon
     int covered_ = 0;  // days whose lists are kept
@@ -114,8 +119,8 @@ bool LineIndex::walk(const DayRules& rules, std::uint64_t from, Visit&& visit) c
     Cursor cursors[day_rule::count];
     int count = 0;
     for (int rule = 0; rule < day_rule::count; ++rule) {
-        if (rules.days_of_rule(rule) == 0 || lists_[rule].head == 0) continue;
-        Cursor c{0, lists_[rule].head, link_bytes};
+        if (rules.days_of_rule(rule) == 0 || rules_->lists[rule].head == 0) continue;
+        Cursor c{0, rules_->lists[rule].head, link_bytes};
         bool more;
         while ((more = advance(c)) && c.value <= from) {
         }
