@@ -179,15 +179,20 @@ private:
     // memory the file's bytes don't reach is never touched.
     class ReadBuffer {
     public:
-        char* data() { return data_.get(); }
+        ReadBuffer() = default;
+        ReadBuffer(const ReadBuffer&) = delete;
+        ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+        char* data() { return data_; }  // never null, as a string's
         std::size_t size() const { return size_; }
         // `size` bytes, the ones it held kept and the rest unset.
         void resize(std::size_t size) {
             if (size > capacity_) {
                 const std::size_t capacity = std::max(size, 2 * capacity_);
                 std::unique_ptr<char[]> grown(new char[capacity]);
-                if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-                data_ = std::move(grown);
+                if (size_ > 0) std::memcpy(grown.get(), data_, size_);
+                owned_ = std::move(grown);
+                data_ = owned_.get();
                 capacity_ = capacity;
             }
             size_ = size;
@@ -195,7 +200,9 @@ private:
         char& operator[](std::size_t at) { return data_[at]; }
 
     private:
-        std::unique_ptr<char[]> data_;
+        char none_ = '\0';
+        std::unique_ptr<char[]> owned_;
+        char* data_ = &none_;
         std::size_t size_ = 0, capacity_ = 0;
     };
 
