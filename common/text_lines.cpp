@@ -180,8 +180,6 @@ LineReader::Status LineReader::next_line(std::string_view& line) {
 void LineReader::apply_filter(std::string_view& line) {
     char* text = buf_.data() + (line.data() - buf_.data());
     const std::size_t size = filter_->rewrite(text, line.size(), first_line_, line_cut_);
-    first_line_ = false;
-    line_cut_ = false;
     text[size] = '\0';
     line = std::string_view(text, size);
 }

@@ -77,9 +77,8 @@ public:
             if (!filter_->utf8_lines_only ||
                 may_hold_utf8(reinterpret_cast<const unsigned char*>(line.data()), line.size())) {
                 apply_filter(line);
-            } else {
-                first_line_ = line_cut_ = false;
             }
+            first_line_ = line_cut_ = false;
         }
         return status;
     }
@@ -190,7 +189,7 @@ private:
             if (size > capacity_) {
                 const std::size_t capacity = std::max(size, 2 * capacity_);
                 std::unique_ptr<char[]> grown(new char[capacity]);
-                if (size_ > 0) std::memcpy(grown.get(), data_, size_);
+                std::memcpy(grown.get(), data_, size_);
                 owned_ = std::move(grown);
                 data_ = owned_.get();
                 capacity_ = capacity;

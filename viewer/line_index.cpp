@@ -22,7 +22,6 @@ void LineIndex::begin() {
 void LineIndex::add_day(const DayScan& day, int step) {
     const auto at = static_cast<std::int16_t>(count_);
     steps_[count_++] = step;
-    if (!rules_) return;  // no room: no day is noted for
     covered_ = count_;
     for_each_rule_of(day, [this, at](int rule) { rules_->earliest[rule] = std::min(rules_->earliest[rule], at); });
 }

@@ -33,14 +33,15 @@ public:
     // Starts noting for the listed days that follow, each added in listing order with
     // its day-loop step; then the whole file's lines through note, then finish.
     void begin();
-    bool wants_day() const { return count_ < most_days; }
+    // No day is noted for without room for the lists.
+    bool wants_day() const { return rules_ && count_ < most_days; }
     void add_day(const DayScan& day, int step);
 
     // Whether lines are still noted for a day.
     bool noting() const { return covered_ > 0; }
 
-    // Whether lines of `rule` are still noted.
-    bool wants(int rule) const { return covered_ > 0 && rules_->earliest[rule] < covered_; }
+    // Whether lines of `rule` are still noted; asked while noting.
+    bool wants(int rule) const { return rules_->earliest[rule] < covered_; }
 
     // Notes the line of `rule` at file offset `offset`; offsets come in rising order.
     // False once no day is left to note for.

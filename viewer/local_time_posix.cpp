@@ -1,6 +1,7 @@
 #include "viewer/local_time_posix.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kalvio {
 
@@ -60,18 +61,16 @@ std::optional<Settled> settle(long long wall, SteadyOffset* steady = nullptr) {
         // A stretch that this one runs past by at most a reach grows by a whole reach on
         // that side with one look-up: the times of a listed day, later and later, then
         // need a look-up or two a day rather than two each.
-        long long edge = 0, found = 0;
-        bool near = true;
+        std::optional<long long> edge;
         if (first >= steady->from && last <= steady->to + offset_reach) {
             edge = steady->to + offset_reach;
         } else if (last <= steady->to && first >= steady->from - offset_reach) {
             edge = steady->from - offset_reach;
-        } else {
-            near = false;
         }
-        if (near && offset_at(edge, found) && found == steady->offset) {
-            steady->from = std::min(steady->from, edge);
-            steady->to = std::max(steady->to, edge);
+        long long found = 0;
+        if (edge && offset_at(*edge, found) && found == steady->offset) {
+            steady->from = std::min(steady->from, *edge);
+            steady->to = std::max(steady->to, *edge);
             return Settled{wall - found, true};
         }
     }

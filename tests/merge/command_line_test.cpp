@@ -57,6 +57,18 @@ struct CommandCase {
     std::string err = {};  // standard error
 };
 
+// The outcome a case asks for: its messages and status, the files it names written
+// and every other file as it was, no temporary file left.
+void expect_outcome(const MergeOutcome& o, const FileMap& before, const CommandCase& c) {
+    EXPECT_EQ(o.run.out, merge_head + c.out);
+    EXPECT_EQ(o.run.err, c.err);
+    EXPECT_EQ(o.run.status, c.status);
+    FileMap expected = before;
+    for (const auto& [name, text] : c.changed) expected[name] = dos(text);
+    EXPECT_EQ(o.files, expected);
+    EXPECT_TRUE(o.temp_left.empty());
+}
+
 std::string lone(const std::string& option, const std::string& word) {
     return option + " にファイル名が続いていません（" + option + word + " のように続けて書きます）\n";
 }
@@ -131,14 +143,7 @@ TEST(CommandLine, MessagesStatusAndFiles) {
         const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)},
                                 {"C.DAT", dos(c_dat)}, {"KALVIO.DAT", dos(k_dat)}};
         for (const auto& [name, bytes] : before) bench.put(name, bytes);
-        const MergeOutcome o = bench.run(c.args);
-        EXPECT_EQ(o.run.out, merge_head + c.out);
-        EXPECT_EQ(o.run.err, c.err);
-        EXPECT_EQ(o.run.status, c.status);
-        FileMap expected = before;
-        for (const auto& [name, text] : c.changed) expected[name] = dos(text);
-        EXPECT_EQ(o.files, expected);
-        EXPECT_TRUE(o.temp_left.empty());
+        expect_outcome(bench.run(c.args), before, c);
     }
 }
 
@@ -344,16 +349,9 @@ TEST(CommandLine, MistypedAbsolutePathsCantBeOpened) {
 }
 
 TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string out;
-        int status;
-        FileMap changed;
-        std::string err = {};
-    };
     MergeBench bench;
     const std::string a = bench.file("A.DAT"), b = bench.file("B.DAT");
-    const Case cases[] = {
+    const CommandCase cases[] = {
         // Files named from the root: an existing path beginning with '/' is no option.
         {{a, b}, settings(a, b, a) + passes("", "two\n"), 0, {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
         {{"/?"}, merge_usage, 1, {}},
@@ -373,14 +371,7 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         for (const auto& [name, bytes] : bench.files()) {
             if (!before.count(name)) std::filesystem::remove(bench.file(name));
         }
-        const MergeOutcome o = bench.run(c.args);
-        EXPECT_EQ(o.run.out, merge_head + c.out);
-        EXPECT_EQ(o.run.err, c.err);
-        EXPECT_EQ(o.run.status, c.status);
-        FileMap expected = before;
-        for (const auto& [name, text] : c.changed) expected[name] = dos(text);
-        EXPECT_EQ(o.files, expected);
-        EXPECT_TRUE(o.temp_left.empty());
+        expect_outcome(bench.run(c.args), before, c);
     }
 }
 
