@@ -64,11 +64,9 @@ int show_program_entry(ViewerRun& run, int day_number) {
         line += "??:??";
         time_unknown = true;
     } else {
-        run.scratch_buf.clear();
-        append_two_wide(run.scratch_buf, f.start_hour, ' ');
-        run.scratch_buf += ':';
-        append_two_wide(run.scratch_buf, f.start_minute, '0');
-        line += run.scratch_buf;
+        append_two_wide(line, f.start_hour, ' ');
+        line += ':';
+        append_two_wide(line, f.start_minute, '0');
     }
     line += "～";
     entry_color(run);

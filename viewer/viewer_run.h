@@ -90,7 +90,7 @@ struct ViewerRun {
     bool substitute_pending = false;  // the calendar's memory of a Sunday holiday
 
     std::string token_buf;    // the field last scanned by next_field
-    std::string scratch_buf;  // a holiday name, an entry colour or a start time
+    std::string scratch_buf;  // a holiday name or an entry colour
     std::string line_buf;     // the listing line being composed
     std::string program_buf;  // a programme's line, composed before its label's heading
 
