@@ -16,6 +16,8 @@
 # for reading and converted to CP932 before use, the suffix dropped.
 set -u
 case_dir=$(cd "$1" && pwd)
+# `env -i` for running the program, with the suite's day when KALVIO_TEST_TODAY is set.
+test_env=$(cd "$(dirname "$0")/../util" && pwd)/test_env
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvio-e2e-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/expect"
@@ -76,7 +78,7 @@ fi
 
 stdin_file=/dev/null
 [ -f "$case_dir/stdin" ] && stdin_file="$case_dir/stdin"
-(cd "$work/run" && exec setsid -w env -i "${envs[@]}" "$bin" "${args[@]}") \
+(cd "$work/run" && exec setsid -w "$test_env" "${envs[@]}" "$bin" "${args[@]}") \
     < "$stdin_file" > "$work/stdout" 2> "$work/stderr"
 status=$?
 

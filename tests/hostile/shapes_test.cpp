@@ -356,43 +356,51 @@ TEST(HostileMerge, FiftyMegabyteLineKeptWhole) {
 
 // A million labels, sorted, merged into a small file, merged with a small file,
 // merged with itself and compared with itself: every label line stays, once, and
-// the run ends in bounded time (the test's timeout).
-TEST(HostileMerge, MillionLabels) {
+// the run ends in bounded time (the test's timeout). Each merge is a test of its own,
+// so that they run side by side.
+struct MillionLabelsCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool whole_file;  // the result is the file sorted, each label line once
+};
+
+class MillionLabels : public ::testing::TestWithParam<MillionLabelsCase> {};
+
+TEST_P(MillionLabels, EveryLabelLineStaysOnce) {
+    const MillionLabelsCase& c = GetParam();
     Bench bench;
     const std::string labels = million_labels();
-    std::string expected;
-    expected.reserve(labels.size() + 4000000);
-    for (std::size_t pos = 0; pos < labels.size();) {
-        const std::size_t end = labels.find("\r\n", pos) + 2;
-        expected += "\r\n";
-        expected.append(labels, pos, end - pos);
-        expected += "\r\n";
-        pos = end;
-    }
     bench.dir.write("BIG.DAT", labels);
     bench.dir.write("SMALL.DAT", "@Aラベル5\r\n1/1,x\r\n");
-    struct Case { const char* name; std::vector<std::string> args; std::string result; };
-    const Case cases[] = {
-        {"sorted", {"-s", "-fBIG.DAT", "-oOUT.DAT"}, expected},
-        {"merged with itself", {"BIG.DAT", "BIG.DAT", "-oOUT.DAT"}, expected},
-        {"compared with itself", {"-d", "BIG.DAT", "BIG.DAT", "-oOUT.DAT"}, expected},
-        {"given a small addition", {"BIG.DAT", "SMALL.DAT", "-oOUT.DAT"}, ""},
-        {"added to a small file", {"SMALL.DAT", "BIG.DAT", "-oOUT.DAT"}, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RunResult got = bench.merge(c.args);
-        EXPECT_EQ(got.status, 0) << got.out.substr(0, 2000);
-        const std::string out = bench.dir.read("OUT.DAT");
-        if (!c.result.empty()) {
-            EXPECT_TRUE(out == c.result) << out.substr(0, 200);
-        } else {
-            EXPECT_EQ(count_of(out, "\r\n@A"), 1000000u);
-            EXPECT_EQ(count_of(out, "1/1,x\r\n"), 1u);
+    const RunResult got = bench.merge(c.args);
+    EXPECT_EQ(got.status, 0) << got.out.substr(0, 2000);
+    const std::string out = bench.dir.read("OUT.DAT");
+    if (c.whole_file) {
+        std::string expected;
+        expected.reserve(labels.size() + 4000000);
+        for (std::size_t pos = 0; pos < labels.size();) {
+            const std::size_t end = labels.find("\r\n", pos) + 2;
+            expected += "\r\n";
+            expected.append(labels, pos, end - pos);
+            expected += "\r\n";
+            pos = end;
         }
-        EXPECT_TRUE(bench.temp_is_empty());
+        EXPECT_TRUE(out == expected) << out.substr(0, 200);
+    } else {
+        EXPECT_EQ(count_of(out, "\r\n@A"), 1000000u);
+        EXPECT_EQ(count_of(out, "1/1,x\r\n"), 1u);
     }
+    EXPECT_TRUE(bench.temp_is_empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileMerge, MillionLabels,
+    ::testing::Values(MillionLabelsCase{"Sorted", {"-s", "-fBIG.DAT", "-oOUT.DAT"}, true},
+                      MillionLabelsCase{"MergedWithItself", {"BIG.DAT", "BIG.DAT", "-oOUT.DAT"}, true},
+                      MillionLabelsCase{"ComparedWithItself", {"-d", "BIG.DAT", "BIG.DAT", "-oOUT.DAT"}, true},
+                      MillionLabelsCase{"GivenASmallAddition", {"BIG.DAT", "SMALL.DAT", "-oOUT.DAT"}, false},
+                      MillionLabelsCase{"AddedToASmallFile", {"SMALL.DAT", "BIG.DAT", "-oOUT.DAT"}, false}),
+    [](const ::testing::TestParamInfo<MillionLabelsCase>& info) { return std::string(info.param.name); });
 
 // 4095 entries is the most one rebuilt label may gather; at 4096 the run stops
 // with its message and the data file stays as it was. A label that is not

@@ -97,9 +97,13 @@ else
 fi
 
 # apt would install it here: every dependency is met by this system (a simulation,
-# which changes nothing).
-sim=$(apt-get --simulate -o Debug::NoLocking=1 install "$deb" 2>&1)
+# which changes nothing). It is asked of this system's package state with any kalvio
+# package taken out of it, so an installed one (README's own install step) neither
+# hides the install nor turns it into an upgrade.
+awk -v RS= -v ORS='\n\n' '!/^Package: kalvio\n/' /var/lib/dpkg/status > "$work/status"
+sim=$(apt-get --simulate -o Debug::NoLocking=1 -o Dir::State::status="$work/status" install "$deb" 2>&1)
 printf '%s\n' "$sim" | grep -q "^Inst kalvio (${version}-1 " || { fail "apt-get --simulate install would not install it:"; printf '%s\n' "$sim" | tail -n 5; }
+printf '%s\n' "$sim" | grep '^Inst ' | grep -v '^Inst kalvio ' && fail "apt-get would install other packages with it"
 
 # A real dpkg install into a scratch root with its own package database (the
 # libraries live outside it, hence --force-depends): the package's kalvio then lists
@@ -126,7 +130,7 @@ fi
 home=$work/home
 mkdir "$home"
 as_user() {  # PROGRAM ARG...: run as the user would, output in UTF-8
-    (cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 PATH=/usr/bin:/bin HOME="$home" \
+    (cd / && setsid -w "$test_env" LC_ALL=C.UTF-8 TZ=JST-9 PATH=/usr/bin:/bin HOME="$home" \
         TEMP="$work" "$@" < /dev/null 2>&1)
 }
 in_home=$home/.local/share/kalvio/KALVIO.DAT

@@ -53,7 +53,7 @@ fi
 # Without a file argument, and with neither XDG_DATA_HOME nor HOME to find the user's
 # data folder by, the installed kalvio looks for KALVIO.DAT beside itself; there is
 # none there, so it names that path and ends with 1.
-out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 "$dest/usr/bin/kalvio" -c < /dev/null 2>&1)
+out=$(cd / && setsid -w "$test_env" LC_ALL=C.UTF-8 TZ=JST-9 "$dest/usr/bin/kalvio" -c < /dev/null 2>&1)
 status=$?
 [ "$status" = 1 ] || fail "kalvio without a data file ended with status $status, not 1"
 printf '%s\n' "$out" | grep -qxF "$dest/usr/bin/KALVIO.DAT が開けないよぉ。（ファイルがありません）" \

@@ -2,6 +2,9 @@
 
 fail() { echo "FAIL: $*"; failed=1; }
 
+# `env -i` for running a program, with the suite's day when KALVIO_TEST_TODAY is set.
+test_env=$(cd "$(dirname "${BASH_SOURCE[0]}")/../util" && pwd)/test_env
+
 scratch_dir() {  # prints a fresh directory; removed by the caller's trap
     mktemp -d "${TMPDIR:-/tmp}/kalvio-install-XXXXXX"
 }
@@ -16,7 +19,7 @@ title_line_utf8() {
 # as a calendar: status 0, a VCALENDAR with events, nothing on standard error.
 check_calendar_run() {
     local kvical=$1 sample=$2 out status
-    out=$(cd / && setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 PATH=/usr/bin:/bin "$kvical" "$sample" < /dev/null 2>&1)
+    out=$(cd / && setsid -w "$test_env" LC_ALL=C.UTF-8 TZ=JST-9 PATH=/usr/bin:/bin "$kvical" "$sample" < /dev/null 2>&1)
     status=$?
     [ "$status" = 0 ] || fail "$kvical $sample ended with status $status: $(printf '%s' "$out" | head -n 3)"
     [ "$(printf '%s\n' "$out" | head -n 1)" = $'BEGIN:VCALENDAR\r' ] || fail "$kvical wrote no calendar: $(printf '%s' "$out" | head -n 3)"
@@ -29,7 +32,7 @@ check_calendar_run() {
 check_sample_run() {
     local kalvio=$1 sample=$2 out status want
     for locale in C C.UTF-8; do
-        out=$(cd / && setsid -w env -i LC_ALL=$locale TZ=JST-9 PATH=/usr/bin:/bin \
+        out=$(cd / && setsid -w "$test_env" LC_ALL=$locale TZ=JST-9 PATH=/usr/bin:/bin \
               "$kalvio" -c "$sample" < /dev/null 2>&1 | head -n 1; exit "${PIPESTATUS[0]}")
         status=$?
         [ "$status" = 0 ] || fail "$kalvio $sample in locale $locale ended with status $status"
@@ -48,11 +51,11 @@ check_sample_run() {
 check_checker_run() {
     local kvcheck=$1 sample=$2 out status bad
     for locale in C C.UTF-8; do
-        out=$(cd / && setsid -w env -i LC_ALL=$locale PATH=/usr/bin:/bin "$kvcheck" "$sample" < /dev/null 2>&1)
+        out=$(cd / && setsid -w "$test_env" LC_ALL=$locale PATH=/usr/bin:/bin "$kvcheck" "$sample" < /dev/null 2>&1)
         status=$?
         [ "$status" = 0 ] && [ -z "$out" ] || fail "$kvcheck $sample in locale $locale ended with status $status: $out"
     done
-    bad=$(printf '13/1,x\n' | (cd / && setsid -w env -i LC_ALL=C.UTF-8 PATH=/usr/bin:/bin "$kvcheck" - 2>&1))
+    bad=$(printf '13/1,x\n' | (cd / && setsid -w "$test_env" LC_ALL=C.UTF-8 PATH=/usr/bin:/bin "$kvcheck" - 2>&1))
     status=$?
     [ "$status" = 1 ] || fail "$kvcheck on a line that is never shown ended with status $status"
     [ "$bad" = "-:1: エラー: 月が 13 です。この行はどの日にも表示されません" ] || fail "$kvcheck reported: $bad"

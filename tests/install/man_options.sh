@@ -17,7 +17,7 @@ docs=$1 kalvio=$2 kvmerge=${3:-} kvical=${4:-}
 failed=0
 
 usage_options() {  # PROGRAM: the options that its usage screen names, one a line
-    (cd / && setsid -w env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$1" -h < /dev/null 2>&1) \
+    (cd / && setsid -w "$test_env" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$1" -h < /dev/null 2>&1) \
         | grep -oE '(^|[[:space:]])-[a-z?]+' | tr -d ' \t' | sort -u
 }
 page_options() {  # PAGE: the options named in bold (.B, .BI, .BR) in its OPTIONS section

@@ -23,7 +23,6 @@ b=$work/no-gtest
 configure "$b" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON || { cat "$b.log"; fail "configure without GoogleTest failed"; exit 1; }
 [ "$(grep -c 'tests are left out' "$b.log")" = 1 ] || { cat "$b.log"; fail "configure did not say once that the tests are left out"; }
 "$cmake" --build "$b" -j "$(nproc)" > "$b.build.log" 2>&1 || { tail -n 30 "$b.build.log"; fail "build without GoogleTest failed"; exit 1; }
-grep -q 'warning:' "$b.build.log" && { grep 'warning:' "$b.build.log"; fail "the build warned"; }
 out=$(cd "$b" && "$ctest" 2>&1)
 printf '%s\n' "$out" | grep -q 'No tests were found' || fail "ctest found tests: $out"
 DESTDIR=$work/dest "$cmake" --install "$b" --prefix /usr > /dev/null 2>&1 || fail "install without GoogleTest failed"

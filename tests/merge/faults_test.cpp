@@ -104,7 +104,8 @@ pid_t spawn(const RunRequest& r, int out_fd = -1, int err_fd = -1) {
         argv.push_back(const_cast<char*>(r.program.c_str()));
         for (const auto& a : r.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        for (const auto& e : r.env) envp.push_back(const_cast<char*>(e.c_str()));
+        const std::vector<std::string> env = r.real_clock ? r.env : with_test_today(r.env);
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         execve(r.program.c_str(), argv.data(), envp.data());
         _exit(127);
@@ -401,6 +402,9 @@ MergeOutcome run_unprivileged(const MergeBench& bench, const std::vector<std::st
         wrapped.insert(wrapped.end(), r.args.begin(), r.args.end());
         r.program = "/usr/bin/setpriv";
         r.args = wrapped;
+        // The fake clock's shared memory, made by setpriv as root, is closed to the
+        // program once it runs as nobody; these runs read no clock.
+        r.real_clock = true;
     }
     MergeOutcome o;
     o.run = run_program(r);

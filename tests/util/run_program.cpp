@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,55 @@ std::string faketime_library() {
     return {};
 }
 
+namespace {
+
+// The seconds from now to the same wall-clock time on `date` (YYYY-MM-DD) in `zone`
+// (nullopt: the machine's own zone).
+long offset_to(const std::string& date, const std::optional<std::string>& zone) {
+    int year = 0, month = 0, day = 0;
+    char end = 0;
+    if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 || month < 1 || month > 12 ||
+        day < 1 || day > 31) {
+        throw std::runtime_error("KALVIO_TEST_TODAY is not a date YYYY-MM-DD: " + date);
+    }
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    auto set_zone = [](const std::optional<std::string>& z) {
+        if (z) setenv("TZ", z->c_str(), 1); else unsetenv("TZ");
+        tzset();
+    };
+    set_zone(zone);
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_isdst = -1;
+    const std::time_t then = std::mktime(&tm);
+    set_zone(before);
+    return static_cast<long>(then - now);
+}
+
+}  // namespace
+
+std::vector<std::string> with_test_today(std::vector<std::string> env) {
+    const char* today = std::getenv("KALVIO_TEST_TODAY");
+    if (!today || !*today) return env;
+    std::optional<std::string> zone;
+    for (const auto& e : env) {
+        if (e.rfind("FAKETIME=", 0) == 0) return env;
+        if (e.rfind("TZ=", 0) == 0) zone = e.substr(3);
+    }
+    const std::string library = faketime_library();
+    if (library.empty()) throw std::runtime_error("KALVIO_TEST_TODAY needs libfaketime (Debian package faketime)");
+    const long offset = offset_to(today, zone);
+    env.push_back("LD_PRELOAD=" + sanitizer_runtime_prefix() + library);
+    env.push_back("FAKETIME=" + std::string(offset < 0 ? "" : "+") + std::to_string(offset));
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    return env;
+}
+
 RunResult run_program(const RunRequest& request) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
@@ -71,6 +122,8 @@ RunResult run_program(const RunRequest& request) {
         env.push_back("LD_PRELOAD=" + sanitizer_runtime_prefix() + faketime_library());
         env.push_back("FAKETIME=" + request.faketime);
         env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    } else if (!request.real_clock) {
+        env = with_test_today(std::move(env));
     }
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork");

@@ -26,6 +26,9 @@ struct RunRequest {
     // Standard output on a pseudo-terminal (80 by 24) that is not the controlling
     // terminal, read back as `out`, instead of a pipe.
     bool stdout_terminal = false;
+    // Left on the real clock even under KALVIO_TEST_TODAY (a run whose descriptors the
+    // fake clock's library would disturb); such a test states its date itself.
+    bool real_clock = false;
 };
 
 RunResult run_program(const RunRequest& request);
@@ -38,6 +41,13 @@ std::string tests_dir();
 
 // Path of libfaketime, or empty when it is not installed.
 std::string faketime_library();
+
+// KALVIO_TEST_TODAY=YYYY-MM-DD runs the suite as if on that day: a program that a test
+// starts on the real clock gets libfaketime with its clock moved to that date, at the
+// real time of day in the program's own zone (the TZ of its environment). `env` is the
+// program's whole environment; returned with those settings added, or unchanged when
+// the variable is unset or `env` sets a clock of its own (FAKETIME).
+std::vector<std::string> with_test_today(std::vector<std::string> env);
 
 // A fresh directory under the system's temporary directory, removed with its
 // contents when the object goes.

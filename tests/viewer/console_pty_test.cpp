@@ -143,18 +143,28 @@ private:
     std::string output_;
 };
 
+// kalvio in `dir` with these arguments and this whole environment.
+std::function<void()> kalvio_with(const std::string& dir, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& env = {"LC_ALL=C", "TZ=JST-9"}) {
+    return [dir, args, env] {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const std::string program = kalvio_binary();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const std::vector<std::string> whole = with_test_today(env);
+        std::vector<char*> envp;
+        for (const auto& e : whole) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    };
+}
+
 // kalvio with a page of one line, so the title line brings the prompt; its data
 // file is missing, so a listing that goes on ends with the open failure.
 std::function<void()> kalvio_paging_at_title(const std::string& dir, const char* locale = "LC_ALL=C") {
-    return [dir, locale] {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const std::string program = kalvio_binary();
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-m1"),
-                        const_cast<char*>("none.dat"), nullptr};
-        char* envp[] = {const_cast<char*>(locale), const_cast<char*>("TZ=JST-9"), nullptr};
-        execve(program.c_str(), argv, envp);
-        _exit(127);
-    };
+    return kalvio_with(dir, {"-m1", "none.dat"}, {locale, "TZ=JST-9"});
 }
 
 // The same run as a job of a shell with job control: in a process group of its own,
@@ -235,15 +245,7 @@ TEST(TerminalPager, PagesOfAListing) {
         for (int i = 1; i <= 5; ++i) schedule += std::string("*") + day + "/,entry " + std::to_string(i) + "\r\n";
     }
     dir.write("week.dat", schedule);
-    PtyChild child([&dir] {
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        const std::string program = kalvio_binary();
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("-m5"),
-                        const_cast<char*>("week.dat"), nullptr};
-        char* envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TZ=JST-9"), nullptr};
-        execve(program.c_str(), argv, envp);
-        _exit(127);
-    });
+    PtyChild child(kalvio_with(dir.path(), {"-m5", "week.dat"}));
     // A key press of several bytes answers one prompt: a cursor key's sequence, a
     // character typed through an input method (UTF-8 or Shift-JIS), the full-width
     // space. Were the rest left over, it would answer the next prompts, and the 'q'
@@ -441,8 +443,11 @@ Unattached run_unattached(const std::vector<std::string>& args, const char* loca
         std::vector<char*> argv = {const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        char* envp[] = {const_cast<char*>(locale), const_cast<char*>("TZ=JST-9"), nullptr};
-        execve(program.c_str(), argv.data(), envp);
+        const std::vector<std::string> env = with_test_today({locale, "TZ=JST-9"});
+        std::vector<char*> envp;
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(terminal);
@@ -510,23 +515,6 @@ TEST(NoTerminal, PromptConvertedInAUtf8Locale) {
 }
 
 namespace {
-
-// kalvio in `dir` with these arguments and this whole environment.
-std::function<void()> kalvio_with(const std::string& dir, const std::vector<std::string>& args,
-                                  const std::vector<std::string>& env = {"LC_ALL=C", "TZ=JST-9"}) {
-    return [dir, args, env] {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const std::string program = kalvio_binary();
-        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    };
-}
 
 // Sixty entries on every weekday: pages enough for any terminal height tried here.
 void write_long_week(const ScratchDir& dir) {

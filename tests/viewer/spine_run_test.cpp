@@ -157,6 +157,9 @@ TEST(OpenFailure, MissingOrDirectoryOrUnreadable) {
             request.args.insert(request.args.begin(),
                                 {"--reuid=65534", "--regid=65534", "--clear-groups", kalvio_binary()});
             request.program = "/usr/bin/setpriv";
+            // The fake clock's shared memory, made by setpriv as root, is closed to
+            // kalvio once it runs as nobody; the run fails before any day is listed.
+            request.real_clock = true;
         }
         RunResult r = run_program(request);
         EXPECT_EQ(r.out, title);
