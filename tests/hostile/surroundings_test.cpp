@@ -81,11 +81,11 @@ TEST(ClosedStreams, ViewerListsAsWithTheNullDevice) {
         SCOPED_TRACE("descriptor " + std::to_string(fd));
         RunRequest r;
         r.program = kalvio_binary();
-        r.args = {"-m5", "KALVIO.DAT"};
+        r.args = {"-m5", "-d12/20", "KALVIO.DAT"};
         r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
         r.cwd = dir.path();
         // No fake clock here: its library opens a file of its own before the program
-        // starts, which takes a closed descriptor first.
+        // starts, which takes a closed descriptor first. The date is stated instead.
         // A terminal for the listing, so that the pager pauses; without a controlling
         // terminal it reads its keys from standard input.
         r.stdout_terminal = fd != 1;
