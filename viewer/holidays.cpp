@@ -93,10 +93,10 @@ void set_holiday(ViewerRun& run, std::string_view name) {
 void find_holiday(ViewerRun& run) {
     run.cursor.day_kind = ordinary_day;
     refresh_day_fields(run);
-    if (run.options.law_calendar)
-        find_law_holiday(run);
-    else
+    if (run.options.table_calendar)
         find_table_holiday(run);
+    else
+        find_law_holiday(run);
 }
 
 }  // namespace kalvio

@@ -1,5 +1,5 @@
-// The holiday and named-day calendar: the fixed table of dates with its one-day
-// substitute rule, or (KVCALENDAR=law) the holidays of the law as in force on the date.
+// The holiday and named-day calendar: the holidays of the law as in force on the date,
+// or (KVCALENDAR=table) the fixed table of dates with its one-day substitute rule.
 #pragma once
 
 #include <string_view>

@@ -113,9 +113,11 @@ constexpr OneOffHoliday one_off_holidays[] = {
     {20210808, "山の日"},
 };
 
-// The usual approximation of the equinox dates in Japan Standard Time. The yearly
-// drift is taken back one day every fourth year; in the oldest range the division
-// truncates toward zero, which is what puts those steps on the leap years.
+// The usual approximation of the equinox dates in Japan Standard Time, also for the
+// years whose dates are not announced yet. The yearly drift is taken back one day
+// every fourth year; in the oldest range the division truncates toward zero, which is
+// what puts those steps on the leap years. The last range runs on for as far as a date
+// reaches, the drift kept in step with the century years that have no 29 February.
 struct EquinoxFormula {
     std::int64_t first_year, last_year;
     double vernal, autumnal;
@@ -125,16 +127,21 @@ struct EquinoxFormula {
 constexpr EquinoxFormula equinox_formulas[] = {
     {1900, 1979, 20.8357, 23.2588, 1983},
     {1980, 2099, 20.8431, 23.2488, 1980},
-    {2100, 2150, 21.8510, 24.2488, 1980},
+    {2100, INT64_MAX, 21.8510, 24.2488, 1980},
 };
 
-// The day of the equinox in its month, or 0 outside the formulas' years.
+// Century years after `from` up to `year` that are no leap years (2200, 2300, 2500...).
+std::int64_t skipped_leap_days(std::int64_t from, std::int64_t year) {
+    return (year / 100 - from / 100) - (year / 400 - from / 400);
+}
+
+// The day of the equinox in its month, or 0 before the formulas' years.
 int equinox_day(std::int64_t year, DayRule rule) {
     for (const EquinoxFormula& f : equinox_formulas) {
         if (year < f.first_year || year > f.last_year) continue;
         const double base = rule == DayRule::vernal_equinox ? f.vernal : f.autumnal;
         return static_cast<int>(base + 0.242194 * static_cast<double>(year - 1980) -
-                                static_cast<double>((year - f.leap_base) / 4));
+                                static_cast<double>((year - f.leap_base) / 4 - skipped_leap_days(f.first_year, year)));
     }
     return 0;
 }

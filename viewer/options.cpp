@@ -203,8 +203,8 @@ std::string cut_user_name(std::string_view name) {
 void take_environment(ViewerRun& run, const EnvLookup& env) {
     run.title_text = texts::banner;
     if (run.options.no_env) return;
-    // Only the exact word "law" turns the law's calendar on; anything else keeps the table.
-    if (auto value = env(calendar_env_name)) run.options.law_calendar = *value == "law";
+    // Only the exact word "table" gives the fixed table; anything else keeps the law.
+    if (auto value = env(calendar_env_name)) run.options.table_calendar = *value == "table";
     for (int slot = 0; slot < 3; ++slot) {
         if (auto value = env(status_env_names[slot])) {
             run.status_words[slot] = cut_status_word(locale_text(*value, run.options.utf8_locale));

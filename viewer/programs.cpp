@@ -88,10 +88,10 @@ int show_program_entry(ViewerRun& run, int day_number) {
         if (day_number != 0) {
             const std::tm& day = run.cursor.tm;  // as the listing of the day left it
             program_start = on_listed_day(run, day, f.start_hour, f.start_minute, 0, 0);
-            program_end = on_listed_day(run, day, f.end_hour, f.end_minute, 59, 0);
-            if (program_end < program_start) {
-                program_end = on_listed_day(run, day, f.end_hour, f.end_minute, 59, 1);
-            }
+            // The written times decide the end's day, never the moments: a start in a
+            // skipped hour reads later than an end after it, and stays on its own day.
+            const bool ends_next_day = f.end_hour * 60 + f.end_minute < f.start_hour * 60 + f.start_minute;
+            program_end = on_listed_day(run, day, f.end_hour, f.end_minute, 59, ends_next_day ? 1 : 0);
         }
         const std::time_t now = run.cursor.now;
         const int quad = hl + 2 * run.options.non_pc98_colors;

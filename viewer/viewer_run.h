@@ -32,7 +32,7 @@ struct ViewerOptions {
     bool no_labels = false;                   // -l
     std::string hidden_labels;                // -n
     bool no_env = false;                      // -e
-    bool law_calendar = false;                // KVCALENDAR=law: holidays of the law in force
+    bool table_calendar = false;              // KVCALENDAR=table: the fixed table, not the law
     bool utf8_locale = false;                 // environment values and -n are UTF-8 text
 };
 

@@ -76,7 +76,8 @@ TEST(DayHeading, WeekdayColours) {
 
 TEST(DayHeading, HolidayAndNamedDayLines) {
     // A holiday colours the weekday, Saturday or not; a named day leaves the weekday's
-    // own colour. The name line ends with the name, no reset after it.
+    // own colour. The name line ends with the name, no reset after it. The fixed table
+    // gives the Saturday holiday (21 March 2026).
     struct Case { const char* day; const char* weekday; const char* name_line; };
     const Case cases[] = {
         {"2027-11-23 12:00", "\x1b[31m火曜日\x1b[m", "        \x1b[31m勤労感謝の日"},
@@ -88,6 +89,7 @@ TEST(DayHeading, HolidayAndNamedDayLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name_line);
         DayRun day("3/14,entry\r\n", c.day);
+        day.run.options.table_calendar = true;
         day.with_colors();
         list_day(day.run, 2, false, false);
         const auto lines = day.output_lines();

@@ -1,4 +1,4 @@
-// The law's calendar (KVCALENDAR=law): every holiday of whole years worked out by hand
+// The law's calendar, the default: every holiday of whole years worked out by hand
 // from the law and its amendments, checked against every day of the year.
 #include <gtest/gtest.h>
 
@@ -98,7 +98,6 @@ TEST(LawCalendar, WholeYears) {
     for (const Year& y : years) {
         SCOPED_TRACE(y.year);
         DayRun day("", (std::to_string(y.year) + "-12-31 12:00").c_str());
-        day.run.options.law_calendar = true;
         for (std::time_t t = day.run.cursor.now;; t -= one_day) {
             day.run.cursor.time = t;
             find_holiday(day.run);
@@ -122,7 +121,10 @@ TEST(LawCalendar, ChangesOfTheLaw) {
     // Dates at the edges of the law's amendments; nullptr: no holiday.
     struct Case { int year, month, mday; const char* name; };
     const Case cases[] = {
-        {1948, 5, 3, nullptr},              // before the law came into force
+        {1947, 1, 1, nullptr},              // before the law came into force
+        {1948, 1, 1, nullptr},
+        {1948, 3, 21, nullptr},             // the equinox, still before it
+        {1948, 5, 3, nullptr},
         {1948, 9, 23, "秋分の日"},          // its first autumn equinox
         {1949, 1, 2, nullptr},              // after a Sunday 元日, long before substitutes
         {1959, 4, 10, "結婚の儀"},
@@ -164,7 +166,11 @@ TEST(LawCalendar, ChangesOfTheLaw) {
         {2022, 7, 18, "海の日"},
         {2022, 10, 10, "スポーツの日"},
         {2150, 3, 21, "春分の日"},
-        {2151, 3, 21, nullptr},             // past the equinox formulas' years
+        {2151, 3, 21, "春分の日"},          // the formula runs on past 2150
+        {2199, 3, 20, "春分の日"},
+        {2200, 3, 20, nullptr},             // 2200 has no 29 February: a day later
+        {2200, 3, 21, "春分の日"},
+        {2200, 9, 23, "秋分の日"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.mday));
@@ -184,7 +190,6 @@ TEST(LawCalendar, NamedDaysOnlyWhereTheLawHasNoHoliday) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.day);
         DayRun day("", c.day);
-        day.run.options.law_calendar = true;
         day.run.substitute_pending = true;  // the fixed table's memory plays no part
         day.run.cursor.time = day.run.cursor.now;
         find_holiday(day.run);

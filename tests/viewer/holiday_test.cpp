@@ -1,5 +1,5 @@
-// The fixed holiday table: kinds and names, the one-day substitute holiday and what
-// the calendar remembers from one lookup to the next.
+// The fixed holiday table (KVCALENDAR=table): kinds and names, the one-day substitute
+// holiday and what the calendar remembers from one lookup to the next.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +19,11 @@ namespace {
 
 constexpr std::time_t one_day = 86400;
 
+// A run whose calendar is the fixed table.
+struct TableRun : DayRun {
+    explicit TableRun(const char* moment) : DayRun("", moment) { run.options.table_calendar = true; }
+};
+
 struct Day {
     int kind;
     std::string name;  // empty for an ordinary day
@@ -35,7 +40,7 @@ Day look_up(ViewerRun& run, std::time_t time) {
 
 // Looks up `count` days in date order from `first` (noon) in one run.
 std::vector<Day> walk(const char* first, int count) {
-    DayRun day("", first);
+    TableRun day(first);
     std::vector<Day> days;
     for (int k = 0; k < count; ++k) days.push_back(look_up(day.run, day.run.cursor.now + k * one_day));
     return days;
@@ -82,7 +87,7 @@ TEST(FixedCalendar, WholeYearInOrder) {
         {12, 23, {2, "天皇誕生日"}},   {12, 24, {1, "クリスマスイブ"}}, {12, 25, {1, "クリスマス"}},
         {12, 31, {1, "大晦日"}},
     };
-    DayRun day("", "2006-01-01 12:00");
+    TableRun day("2006-01-01 12:00");
     for (int k = 0; k < 365; ++k) {
         const Day got = look_up(day.run, day.run.cursor.now + k * one_day);
         const DayCursor& c = day.run.cursor;
@@ -99,15 +104,15 @@ TEST(FixedCalendar, SameDatesEveryYear) {
         for (const char* date : {"-01-15", "-02-14", "-05-04", "-09-23", "-12-23", "-12-31", "-06-01"}) {
             const std::string moment = std::to_string(year) + date + " 12:00";
             SCOPED_TRACE(moment);
-            DayRun day("", moment.c_str());
-            DayRun base("", ("1995" + std::string(date) + " 12:00").c_str());
+            TableRun day(moment.c_str());
+            TableRun base(("1995" + std::string(date) + " 12:00").c_str());
             EXPECT_EQ(look_up(day.run, day.run.cursor.now), look_up(base.run, base.run.cursor.now));
         }
     }
 }
 
 TEST(FixedCalendar, OrdinaryDayLeavesTheNameBuffer) {
-    DayRun day("", "1995-01-17 12:00");
+    TableRun day("1995-01-17 12:00");
     day.run.scratch_buf = "\x1b[37m";
     look_up(day.run, day.run.cursor.now);
     EXPECT_EQ(day.run.cursor.day_kind, 0);
@@ -115,7 +120,7 @@ TEST(FixedCalendar, OrdinaryDayLeavesTheNameBuffer) {
 }
 
 TEST(FixedCalendar, SecondLookupOfTheDayFindsNoSubstitute) {
-    DayRun day("", "1995-01-15 12:00");
+    TableRun day("1995-01-15 12:00");
     const std::time_t sunday = day.run.cursor.now;
     EXPECT_EQ(look_up(day.run, sunday), (Day{2, "成人の日"}));
     EXPECT_EQ(look_up(day.run, sunday + one_day), (Day{2, "振替休日"}));
@@ -123,7 +128,7 @@ TEST(FixedCalendar, SecondLookupOfTheDayFindsNoSubstitute) {
 }
 
 TEST(FixedCalendar, LookupRefreshesTheDayFields) {
-    DayRun day("", "1998-05-03 12:00");
+    TableRun day("1998-05-03 12:00");
     look_up(day.run, day.run.cursor.now);
     const DayCursor& c = day.run.cursor;
     EXPECT_EQ(c.month, 5);
@@ -148,7 +153,7 @@ TEST(FixedCalendar, DayLoopFindsTheSubstituteOnTheRightDay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.now);
-        DayRun day("", c.now);
+        TableRun day(c.now);
         for (int i = 0; i < 3; ++i) day.run.options.show_modes[i] = c.modes[i];
         day.run.options.extra_days = static_cast<std::int16_t>(c.extra);
         run_day_loop(day.run);

@@ -326,3 +326,26 @@ TEST(Environment, StatusWords) {
         for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(run.status_words[slot], c.words[slot]);
     }
 }
+
+TEST(Environment, CalendarIsTheLawUnlessTheTableIsAskedFor) {
+    struct Case { Env env; std::vector<std::string> args; bool table; };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{{"KVCALENDAR", "table"}}, {}, true},
+        {{{"KVCALENDAR", "table"}}, {"-e"}, false},
+        {{{"KVCALENDAR", "law"}}, {}, false},
+        {{{"KVCALENDAR", ""}}, {}, false},
+        {{{"KVCALENDAR", "TABLE"}}, {}, false},
+        {{{"KVCALENDAR", "table "}}, {}, false},
+        {{{"KVCALENDAR", "tables"}}, {}, false},
+        {{{"kvcalendar", "table"}}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.empty() ? "(unset)" : c.env.begin()->first + "=" + c.env.begin()->second);
+        ScriptedConsole console;
+        ViewerRun run(stdout, console);
+        read_arguments(run, c.args);
+        take_environment(run, lookup_in(c.env));
+        EXPECT_EQ(run.options.table_calendar, c.table);
+    }
+}

@@ -230,7 +230,8 @@ TEST_F(ProgramLine, EndAfterMidnightAcrossClockChange) {
 
 // On the days the clock changes a programme's times are settled as the calendar settles
 // them: a wall-clock time that occurs twice is its first occurrence, one that is skipped
-// is read with the UTC offset from before the gap. Each moment below is worked out by
+// is read with the UTC offset from before the gap. The end is on the next day only when
+// its written time is earlier than the start's. Each moment below is worked out by
 // hand in UTC, so none depends on how a local time would be guessed.
 TEST_F(ProgramLine, StatusAroundClockChanges) {
     const char* const eastern = "EST5EDT,M3.2.0,M11.1.0";   // 10 Mar 2024 02:00 EST to 03:00 EDT; 3 Nov 02:00 EDT to 01:00 EST
@@ -253,6 +254,21 @@ TEST_F(ProgramLine, StatusAroundClockChanges) {
         {eastern, "1:30-2:30", {2024, 3, 10, 6, 59, 59}, on_air},
         {eastern, "1:30-2:30", {2024, 3, 10, 7, 30, 59}, on_air},
         {eastern, "1:30-2:30", {2024, 3, 10, 7, 31, 0}, ended},
+        // The start 2:30 (07:30) reads later than the end 3:10:59 EDT (07:10:59), and the end
+        // stays on the day: never on air, never soon.
+        {eastern, "2:30-3:10", {2024, 3, 10, 6, 59, 0}, none},  // 01:59 EST
+        {eastern, "2:30-3:10", {2024, 3, 10, 7, 10, 59}, none},
+        {eastern, "2:30-3:10", {2024, 3, 10, 7, 11, 0}, ended},
+        {eastern, "2:30-3:10", {2024, 3, 10, 7, 26, 0}, ended},  // 4 minutes before the start
+        {eastern, "2:30-3:10", {2024, 3, 10, 7, 30, 0}, ended},
+        {eastern, "2:30-3:10", {2024, 3, 11, 3, 59, 0}, ended},  // 23:59 EDT
+        // An end written earlier than the start is on the next day, though its moment on
+        // the day (2:30 in the gap, 07:30:59) would come after the start 3:10 EDT (07:10).
+        {eastern, "3:10-2:30", {2024, 3, 10, 7, 31, 0}, on_air},
+        {eastern, "3:10-2:30", {2024, 3, 11, 3, 59, 0}, on_air},
+        // 23:30 EDT is 03:30 the next day in UTC; 0:30:59 EDT the day after, 04:30:59.
+        {eastern, "23:30-0:30", {2024, 3, 11, 3, 25, 0}, soon},
+        {eastern, "23:30-0:30", {2024, 3, 11, 3, 59, 0}, on_air},
         // Repeated hour: 1:59 is 01:59 EDT, 05:59 UTC; 2:30 occurs once, 02:30 EST, 07:30 UTC.
         {eastern, "1:59-2:30", {2024, 11, 3, 5, 53, 59}, none},
         {eastern, "1:59-2:30", {2024, 11, 3, 5, 55, 0}, soon},  // 01:55 EDT
@@ -265,12 +281,26 @@ TEST_F(ProgramLine, StatusAroundClockChanges) {
         {eastern, "1:10-1:20", {2024, 11, 3, 5, 20, 59}, on_air},
         {eastern, "1:10-1:20", {2024, 11, 3, 5, 21, 0}, ended},
         {eastern, "1:10-1:20", {2024, 11, 3, 6, 15, 0}, ended},  // 01:15 EST
+        // 1:30-1:10 ends at 1:10 the next day, so it is on air through the second 1:15.
+        {eastern, "1:30-1:10", {2024, 11, 3, 5, 25, 0}, soon},
+        {eastern, "1:30-1:10", {2024, 11, 3, 5, 30, 0}, on_air},
+        {eastern, "1:30-1:10", {2024, 11, 3, 6, 15, 0}, on_air},  // 01:15 EST
+        // 2:30 EST (07:30) to 1:30 the next day.
+        {eastern, "2:30-1:30", {2024, 11, 3, 7, 29, 59}, soon},
+        {eastern, "2:30-1:30", {2024, 11, 4, 4, 59, 0}, on_air},  // 23:59 EST
+        // 23:30 EST is 04:30 the next day in UTC.
+        {eastern, "23:30-0:30", {2024, 11, 4, 4, 25, 0}, soon},
+        {eastern, "23:30-0:30", {2024, 11, 4, 4, 30, 0}, on_air},
         // Skipped hour in the south: 2:30 is read as AEST, 16:30 UTC the day before (03:30 AEDT).
         {southern, "2:30-2:45", {2024, 10, 5, 16, 24, 59}, none},
         {southern, "2:30-2:45", {2024, 10, 5, 16, 25, 0}, soon},
         {southern, "2:30-2:45", {2024, 10, 5, 16, 30, 0}, on_air},
         {southern, "2:30-2:45", {2024, 10, 5, 16, 45, 59}, on_air},
         {southern, "2:30-2:45", {2024, 10, 5, 16, 46, 0}, ended},
+        // 2:30-3:10: the end 3:10:59 AEDT is 16:10:59, before the start: never on air.
+        {southern, "2:30-3:10", {2024, 10, 5, 16, 10, 59}, none},
+        {southern, "2:30-3:10", {2024, 10, 5, 16, 11, 0}, ended},
+        {southern, "2:30-3:10", {2024, 10, 5, 16, 30, 0}, ended},
         // Repeated hour in the south: 2:30 is 02:30 AEDT, 15:30 UTC the day before.
         {southern, "2:30-2:45", {2024, 4, 6, 15, 25, 0}, soon},
         {southern, "2:30-2:45", {2024, 4, 6, 15, 30, 0}, on_air},
