@@ -38,6 +38,7 @@ struct Command {
 
 struct NotifyRun {
     NotifyOptions options;
+    std::string default_path;  // the usage screen's, whatever the command line names
     ReadSettings settings;
     EnvLookup env;
     std::FILE* out = nullptr;
@@ -79,7 +80,7 @@ void print_usage(const NotifyRun& run, std::FILE* to) {
     std::string text;
     for (std::string_view line : texts::usage_lines) text += in_locale(run, line);
     text += in_locale(run, texts::usage_default);
-    text += run.options.data_path;
+    text += run.default_path;
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), to);
     std::fflush(to);
@@ -238,7 +239,8 @@ int run_kvnotify(const std::vector<std::string>& args, const EnvLookup& env, std
     run.err = err;
     run.utf8_locale = utf8_locale;
     // The same file as the viewer's and the merge's when none is named.
-    run.options.data_path = default_data_path(args.empty() ? std::string() : args[0], env);
+    run.default_path = default_data_path(args.empty() ? std::string() : args[0], env);
+    run.options.data_path = run.default_path;
 
     const std::vector<std::string> options(args.empty() ? args.end() : args.begin() + 1, args.end());
     const ArgsResult parsed = read_arguments(options, utf8_locale, run.options);
