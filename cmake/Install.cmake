@@ -1,12 +1,13 @@
 # Where `cmake --install` puts things: the programs in bin/, their manual pages in
 # share/man/man1 (English) and share/man/ja/man1 (Japanese, UTF-8), both gzipped,
-# and the sample schedule, README and LICENSE in share/doc/kalvio/.
+# the sample schedule, README and LICENSE in share/doc/kalvio/, and kvnotify's
+# systemd user unit in lib/systemd/user.
 include(GNUInstallDirs)
 
 # Every program of the project, each with docs/NAME.1 and docs/ja/NAME.1; one that
 # this build has no target for is left out. KALVIO_INSTALLED_PROGRAMS holds those
 # installed, for the tests and the package.
-set(KALVIO_PROGRAMS kalvio kvmerge kvical kvcheck)
+set(KALVIO_PROGRAMS kalvio kvmerge kvical kvcheck kvnotify)
 
 set(KALVIO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvio)
 set(KALVIO_MAN_DIR ${CMAKE_INSTALL_MANDIR}/man1)
@@ -54,6 +55,13 @@ foreach(program ${KALVIO_PROGRAMS})
   endif()
 endforeach()
 add_custom_target(manpages ALL DEPENDS ${KALVIO_PAGES})
+
+# kvnotify's systemd user unit, where systemd looks for the units of packages. Its
+# ExecStart names the program alone, which systemd finds in /usr/bin or
+# /usr/local/bin whichever the prefix.
+if(TARGET kvnotify)
+  install(FILES ${PROJECT_SOURCE_DIR}/kvnotify/kvnotify.service DESTINATION lib/systemd/user)
+endif()
 
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/KALVIO.DAT

@@ -53,6 +53,7 @@ expected=($doc/KALVIO.DAT $doc/README.md $doc/copyright $doc/changelog.Debian.gz
 for p in "${programs[@]}"; do
     expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/man/ja/man1/$p.1.gz")
 done
+[[ " ${programs[*]} " == *" kvnotify "* ]] && expected+=(./usr/lib/systemd/user/kvnotify.service)
 dpkg-deb --contents "$deb" > "$work/contents" || fail "dpkg-deb --contents failed"
 diff <(printf '%s\n' "${expected[@]}" | sort) \
      <(awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort) \
@@ -122,6 +123,9 @@ if [[ " ${programs[*]} " == *" kvical "* ]]; then
 fi
 if [[ " ${programs[*]} " == *" kvcheck "* ]]; then
     check_checker_run "$root/usr/bin/kvcheck" "$root/usr/share/doc/kalvio/KALVIO.DAT"
+fi
+if [[ " ${programs[*]} " == *" kvnotify "* ]]; then
+    check_notifier_run "$root/usr/bin/kvnotify" "$root/usr/share/doc/kalvio/KALVIO.DAT"
 fi
 
 # A user with a home of their own: no schedule yet, so the failure names the place in

@@ -19,6 +19,7 @@ expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md usr/sha
 for p in "${programs[@]}"; do
     expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/man/ja/man1/$p.1.gz")
 done
+[[ " ${programs[*]} " == *" kvnotify "* ]] && expected+=(usr/lib/systemd/user/kvnotify.service)
 
 # Exactly these files, nothing more.
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$dest" && find . -type f | sed 's|^\./||' | sort) \
@@ -41,6 +42,10 @@ done
 cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || fail "sample schedule differs"
 cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"
 cmp -s "$source/LICENSE" "$dest/usr/share/doc/kalvio/LICENSE" || fail "LICENSE differs"
+if [[ " ${programs[*]} " == *" kvnotify "* ]]; then
+    cmp -s "$source/kvnotify/kvnotify.service" "$dest/usr/lib/systemd/user/kvnotify.service" || fail "kvnotify.service differs"
+    check_notifier_run "$dest/usr/bin/kvnotify" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
+fi
 
 check_sample_run "$dest/usr/bin/kalvio" "$dest/usr/share/doc/kalvio/KALVIO.DAT"
 if [[ " ${programs[*]} " == *" kvical "* ]]; then

@@ -60,3 +60,20 @@ check_checker_run() {
     [ "$status" = 1 ] || fail "$kvcheck on a line that is never shown ended with status $status"
     [ "$bad" = "-:1: エラー: 月が 13 です。この行はどの日にも表示されません" ] || fail "$kvcheck reported: $bad"
 }
+
+# check_notifier_run KVNOTIFY SAMPLE: an installed kvnotify reads the sample schedule
+# and waits (no reminder is due at the moment it is given), and a termination signal
+# ends it with status 0 and nothing written.
+check_notifier_run() {
+    local kvnotify=$1 sample=$2 out status pid
+    out=$(mktemp)
+    (cd / && exec setsid -w env -i LC_ALL=C.UTF-8 TZ=JST-9 PATH=/usr/bin:/bin "$kvnotify" "$sample" < /dev/null > "$out" 2>&1) &
+    pid=$!
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "$kvnotify $sample ended by itself: $(cat "$out")"
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "$kvnotify ended with status $status after SIGTERM: $(cat "$out")"
+    rm -f "$out"
+}

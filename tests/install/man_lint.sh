@@ -9,7 +9,7 @@ docs=$1 built=$2 version=$3
 . "$(dirname "$0")/lib.sh"
 failed=0
 pages=("$docs"/*.1 "$docs"/ja/*.1 "$built"/ja/*.1)
-for want in kalvio.1 kvmerge.1 kvical.1 kvcheck.1 ja/kalvio.1 ja/kvmerge.1 ja/kvical.1 ja/kvcheck.1; do
+for want in kalvio.1 kvmerge.1 kvical.1 kvcheck.1 kvnotify.1 ja/kalvio.1 ja/kvmerge.1 ja/kvical.1 ja/kvcheck.1 ja/kvnotify.1; do
     [ -f "$docs/$want" ] || fail "docs/$want is missing"
 done
 for want in kalvio.1; do

@@ -2,12 +2,13 @@
 # Every option that a program's own usage screen lists is described in its manual
 # pages, English and Japanese, in bold (`.B \-x`, .BI, .BR) in their OPTIONS sections;
 # and every environment variable it reads is an entry of their ENVIRONMENT sections.
-# Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE [KVICAL]] [--kvcheck=KVCHECK]
+# Usage: man_options.sh DOCS-DIR KALVIO [KVMERGE [KVICAL]] [--kvcheck=KVCHECK] [--kvnotify=KVNOTIFY]
 set -u
-kvcheck= positional=()
+kvcheck= kvnotify= positional=()
 for arg in "$@"; do
     case $arg in
         --kvcheck=*) kvcheck=${arg#--kvcheck=} ;;
+        --kvnotify=*) kvnotify=${arg#--kvnotify=} ;;
         *) positional+=("$arg") ;;
     esac
 done
@@ -63,5 +64,9 @@ fi
 if [ -n "$kvcheck" ]; then
     check kvcheck "$kvcheck"
     check_variables kvcheck XDG_DATA_HOME HOME LC_ALL LC_CTYPE LANG
+fi
+if [ -n "$kvnotify" ]; then
+    check kvnotify "$kvnotify"
+    check_variables kvnotify PATH XDG_DATA_HOME HOME TZ LC_ALL LC_CTYPE LANG
 fi
 exit $failed

@@ -34,6 +34,7 @@ for p in "${programs[@]}"; do
         kvmerge) sample='-12/25,年末の会議' ;;
         kvical) sample='*月/1,定例会' ;;
         kvcheck) sample='月曜,21:00-21:54,ドラマ,8ch' ;;
+        kvnotify) sample='月,21:00-21:54,ドラマ,8ch' ;;
     esac
     printf '%s\n' "$en" | grep -qF -- "$sample" || fail "man $p does not show $sample"
 

@@ -1,0 +1,78 @@
+#include "kvnotify/options.h"
+
+#include <algorithm>
+
+#include "common/input_posix.h"
+#include "common/long_options.h"
+#include "common/utf8_input.h"
+#include "kvnotify/texts.h"
+
+namespace kalvio::notify {
+
+namespace {
+
+constexpr int most_minutes = 546;
+
+ArgsResult refused(std::string_view message, const std::string& argument) {
+    return {ArgsOutcome::refused, std::string(message), argument};
+}
+
+}  // namespace
+
+int read_minutes(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    if (i == text.size()) return -1;
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+        if (value > most_minutes) return -1;
+    }
+    return value;
+}
+
+ArgsResult read_arguments(const std::vector<std::string>& args, bool utf8_locale, NotifyOptions& options) {
+    const auto separator = std::find(args.begin(), args.end(), "--");
+    switch (first_long_option(std::vector<std::string>(args.begin(), separator))) {
+        case LongOption::help: return {ArgsOutcome::usage, {}, {}};
+        case LongOption::version: return {ArgsOutcome::version, {}, {}};
+        case LongOption::none: break;
+    }
+    bool file_named = false;
+    for (auto it = args.begin(); it != separator; ++it) {
+        const std::string& arg = *it;
+        if (!is_option_argument(arg)) {
+            if (file_named) return refused(texts::second_file, arg);
+            options.data_path = arg;
+            file_named = true;
+            continue;
+        }
+        const char letter = arg.size() > 1 ? arg[1] : '\0';
+        if ((letter == 'h' || letter == '?') && arg.size() == 2) return {ArgsOutcome::usage, {}, {}};
+        switch (letter) {
+            case 'b': case 'B':
+                options.minutes_before = read_minutes(arg.substr(2));
+                if (options.minutes_before < 0) return refused(texts::bad_minutes, arg);
+                break;
+            case 'n': case 'N':
+                // As the viewer takes it: the characters after the letter, "-n" alone none.
+                options.hidden_labels = locale_text(arg.substr(2), utf8_locale);
+                break;
+            case 'e': case 'E':
+                // The viewer's "no environment": none of its variables concern reminders.
+                if (arg.size() != 2) return refused(texts::unknown_option, arg);
+                break;
+            default:
+                return refused(texts::unknown_option, arg);
+        }
+    }
+    if (separator != args.end()) {
+        options.command.assign(separator + 1, args.end());
+        if (options.command.empty() || options.command.front().empty()) return refused(texts::no_command, {});
+    }
+    return {};
+}
+
+}  // namespace kalvio::notify
