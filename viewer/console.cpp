@@ -10,8 +10,9 @@ namespace kalvio {
 
 namespace {
 
-// Colour digit of each class 1-3; every other non-zero class takes black.
-constexpr char class_color_digits[4] = {'0', '6', '3', '7'};
+// Colour digit of each class 1-3; every other non-zero class takes black. White is
+// the terminal's own foreground (9), readable on a light background too.
+constexpr char class_color_digits[4] = {'0', '6', '3', '9'};
 
 // Blanks written over the prompt once a key has come, between two carriage returns.
 constexpr std::size_t prompt_erase_width = 18;
@@ -31,9 +32,10 @@ void entry_color(ViewerRun& run) {
     }
 }
 
-bool colors_wanted(const char* no_color, const char* clicolor_force, bool output_is_terminal) {
+bool colors_wanted(const char* no_color, const char* clicolor_force, const char* term, bool output_is_terminal) {
     if (no_color && *no_color) return false;
     if (clicolor_force && *clicolor_force && std::string_view(clicolor_force) != "0") return true;
+    if (term && std::string_view(term) == "dumb") return false;
     return output_is_terminal;
 }
 

@@ -39,8 +39,8 @@ inline constexpr ColorTable default_colors = {
     .prompt = "\x1b[35;7m",
     .label = "\x1b[36m",
     .program_time = {"\x1b[32m", "\x1b[32;7m"},
-    .text = {"\x1b[37m", "\x1b[37;7m"},
-    .program_note = {"\x1b[37m", "\x1b[37;7m"},
+    .text = {"\x1b[39m", "\x1b[39;7m"},
+    .program_note = {"\x1b[39m", "\x1b[39;7m"},
     .on_air = {"\x1b[33;5m", "\x1b[43;5m", "\x1b[33m", "\x1b[33;7m"},
     .soon = {"\x1b[36;5m", "\x1b[46;5m", "\x1b[36m", "\x1b[36;7m"},
     .ended = {"\x1b[35m", "\x1b[35;7m"},
@@ -53,9 +53,10 @@ inline constexpr ColorTable no_colors = {};
 struct StopListing {};
 
 // Whether the listing is coloured, -c aside: NO_COLOR set and not empty says no,
-// then CLICOLOR_FORCE set, not empty and not "0" says yes, else colours go to a
-// terminal only. Either variable may be nullptr (not set).
-bool colors_wanted(const char* no_color, const char* clicolor_force, bool output_is_terminal);
+// then CLICOLOR_FORCE set, not empty and not "0" says yes, then TERM=dumb says no
+// (such a terminal shows escape sequences as text), else colours go to a terminal
+// only. Each variable may be nullptr (not set).
+bool colors_wanted(const char* no_color, const char* clicolor_force, const char* term, bool output_is_terminal);
 
 // The default page_lines for a terminal of `rows` rows (0: size unknown): a page
 // of one line less than the rows, the prompt on the last; 22 for a size unknown,

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     kalvio::OutputConventions conventions;
     conventions.pauses = to_terminal;
     conventions.colors = kalvio::colors_wanted(std::getenv("NO_COLOR"), std::getenv("CLICOLOR_FORCE"),
-                                               conventions.pauses);
+                                               std::getenv("TERM"), conventions.pauses);
     conventions.page_lines = kalvio::page_lines_for_rows(kalvio::terminal_rows());
     conventions.err = utf8 ? kalvio::open_utf8_stream(stderr) : stderr;
     if (!conventions.err) conventions.err = stderr;

@@ -81,7 +81,8 @@ TEST(ClosedStreams, ViewerListsAsWithTheNullDevice) {
         SCOPED_TRACE("descriptor " + std::to_string(fd));
         RunRequest r;
         r.program = kalvio_binary();
-        r.args = {"-m5", "KALVIO.DAT"};
+        // The date is stated, as the clock can't be fixed here.
+        r.args = {"-d12/20", "-m5", "KALVIO.DAT"};
         r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
         r.cwd = dir.path();
         // No fake clock here: its library opens a file of its own before the program
