@@ -8,6 +8,7 @@
 
 #include "common/utf8_input.h"
 #include "common/input_posix.h"
+#include "common/output_posix.h"
 #include "common/sjis.h"
 #include "viewer/columns.h"
 #include "viewer/local_time_posix.h"
@@ -243,11 +244,13 @@ void print_usage(ViewerRun& run, std::FILE* to) {
     for (std::string_view text : texts::usage_lines) write_line(to, std::string(text));
     // The 16-bit field plus one in int arithmetic: after -m-32768 it shows 32768.
     const int page_size = run.options.page_lines + 1;
-    line = texts::usage_default_prefix;
-    line += std::to_string(page_size);
-    line += texts::usage_default_middle;
-    line += run.options.data_path;
-    write_line(to, line);
+    NamedMessage defaults;
+    defaults += texts::usage_default_prefix;
+    defaults += std::to_string(page_size);
+    defaults += texts::usage_default_middle;
+    defaults.name(run.options.data_path);
+    defaults += "\n";
+    defaults.write(to);
     write_line(to, std::string());
 }
 
