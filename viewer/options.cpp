@@ -32,6 +32,7 @@ bool take_paging(ViewerRun& run, const char* rest) {
         run.options.page_per_label = false;
     } else {
         run.options.page_lines = static_cast<std::int16_t>(atoi16(rest) - 1);
+        run.options.page_lines_chosen = true;
     }
     return true;
 }
@@ -230,7 +231,7 @@ void print_title_line(ViewerRun& run) {
     run.line_buf += run.title_text;
     run.line_buf += run.colors.frame;
     run.line_buf += ' ';
-    if (n < title_fill_width) run.line_buf.append(title_fill_width - n, '=');
+    if (n < title_fill_width) append_padding(run, run.line_buf, title_fill_width - n, '=');
     run.line_buf += run.colors.reset;
     print_line(run);
 }

@@ -73,6 +73,8 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     if (conventions.err) run.err = conventions.err;
     run.output_is_terminal = conventions.pauses;
     run.options.page_lines = conventions.page_lines;
+    // Lines are laid out for a narrow terminal, never for a file or a pipe.
+    if (conventions.pauses) run.narrow_columns = narrow_width(conventions.columns);
     if (!conventions.colors) {
         // As with -c, which is why -c needs no test of its own here.
         run.options.no_color = true;
