@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <unistd.h>
+#include <vector>
 
 #include "common/cp932_convert.h"
 
@@ -65,8 +66,15 @@ ssize_t cookie_write(void* cookie, const char* data, std::size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// The streams open_utf8_stream made, so that a name can pass them by.
+std::vector<std::pair<std::FILE*, Utf8Cookie*>>& converting_streams() {
+    static std::vector<std::pair<std::FILE*, Utf8Cookie*>> streams;
+    return streams;
+}
+
 int cookie_close(void* cookie) {
     std::unique_ptr<Utf8Cookie> c(static_cast<Utf8Cookie*>(cookie));
+    std::erase_if(converting_streams(), [&](const auto& entry) { return entry.second == c.get(); });
     c->buffer.clear();
     try {
         c->converter.finish(c->buffer);
@@ -90,8 +98,50 @@ std::FILE* open_utf8_stream(std::FILE* target) {
     io.write = cookie_write;
     io.close = cookie_close;
     std::FILE* stream = fopencookie(cookie, "w", io);
-    if (!stream) delete cookie;
+    if (!stream) {
+        delete cookie;
+        return nullptr;
+    }
+    try {
+        converting_streams().emplace_back(stream, cookie);
+    } catch (const std::bad_alloc&) {
+        std::fclose(stream);
+        return nullptr;
+    }
     return stream;
+}
+
+bool write_as_typed(std::FILE* stream, std::string_view bytes) {
+    std::FILE* to = stream;
+    for (const auto& [converting, cookie] : converting_streams()) {
+        if (converting != stream) continue;
+        // What the stream holds goes first, converted.
+        if (std::fflush(stream) != 0) return false;
+        to = cookie->target;
+    }
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), to) != bytes.size()) return false;
+    return to == stream || std::fflush(to) == 0;
+}
+
+NamedMessage& NamedMessage::add(std::string_view bytes, bool as_typed) {
+    if (!pieces_.empty() && pieces_.back().second == as_typed) {
+        pieces_.back().first += bytes;
+    } else {
+        pieces_.emplace_back(std::string(bytes), as_typed);
+    }
+    return *this;
+}
+
+bool NamedMessage::write(std::FILE* stream) const {
+    bool written = true;
+    for (const auto& [bytes, as_typed] : pieces_) {
+        if (as_typed) {
+            written = write_as_typed(stream, bytes) && written;
+        } else if (!bytes.empty()) {
+            written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && written;
+        }
+    }
+    return written;
 }
 
 bool write_converted(int fd, std::string_view bytes, bool utf8) {

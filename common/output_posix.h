@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kalvio {
 
@@ -21,6 +23,26 @@ bool names_utf8_codeset(std::string_view locale_name);
 // A stream that converts everything written to it and passes it on to `target`,
 // which it neither closes nor owns. Closing it flushes the conversion.
 std::FILE* open_utf8_stream(std::FILE* target);
+
+// Writes `bytes` to `stream` as they are, also when it is a stream of
+// open_utf8_stream: a file name goes out as the user typed it, not as CP932 text.
+bool write_as_typed(std::FILE* stream, std::string_view bytes);
+
+// A message of the program's own texts (CP932, converted on their way out) and
+// names as typed (written as they are).
+class NamedMessage {
+public:
+    NamedMessage& operator+=(std::string_view text) { return add(text, false); }
+    NamedMessage& name(std::string_view typed) { return add(typed, true); }
+    bool empty() const { return pieces_.empty(); }
+    // Each piece in turn; true when every write succeeded.
+    bool write(std::FILE* stream) const;
+
+private:
+    NamedMessage& add(std::string_view bytes, bool as_typed);
+
+    std::vector<std::pair<std::string, bool>> pieces_;  // bytes, written as typed
+};
 
 // Writes CP932 bytes to a file descriptor, converted when `utf8` is set; retries
 // short writes. Used for the console, which bypasses stdio.

@@ -40,24 +40,34 @@ struct KvicalRun {
     bool utf8_locale = false;
 };
 
-// A message of the program's own (CP932) to `stream`, in the locale's encoding.
-void say(const KvicalRun& run, std::FILE* stream, std::string_view text) {
-    std::string bytes(text);
-    if (run.utf8_locale) {
-        bytes.clear();
-        Cp932ToUtf8 converter;
-        converter.convert(text, bytes);
-        converter.finish(bytes);
+// A text of the program's own (CP932) in the locale's encoding.
+void append_text(const KvicalRun& run, std::string_view text, std::string& bytes) {
+    if (!run.utf8_locale) {
+        bytes += text;
+        return;
     }
+    Cp932ToUtf8 converter;
+    converter.convert(text, bytes);
+    converter.finish(bytes);
+}
+
+// A message line to `stream`: `before` and `after` are the program's own texts, `name`
+// a file name or an argument, written as the user typed it.
+void say_named(const KvicalRun& run, std::FILE* stream, std::string_view before, std::string_view name,
+               std::string_view after = {}) {
+    std::string bytes;
+    append_text(run, before, bytes);
+    bytes += name;
+    append_text(run, after, bytes);
     bytes += '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
+void say(const KvicalRun& run, std::FILE* stream, std::string_view text) { say_named(run, stream, text, {}); }
+
 void print_usage(const KvicalRun& run, std::FILE* stream) {
     for (std::string_view line : texts::usage_lines) say(run, stream, line);
-    std::string line(texts::usage_default_prefix);
-    line += run.options.data_path;
-    say(run, stream, line);
+    say_named(run, stream, texts::usage_default_prefix, run.options.data_path);
 }
 
 enum class ArgsOutcome { calendar, usage, version, refused };
@@ -72,7 +82,7 @@ ArgsOutcome read_arguments(KvicalRun& run, const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (!is_option_argument(arg)) {
             if (file_named) {
-                say(run, run.err, std::string(texts::second_file) + arg);
+                say_named(run, run.err, texts::second_file, arg);
                 return ArgsOutcome::refused;
             }
             run.options.data_path = arg;
@@ -86,7 +96,7 @@ ArgsOutcome read_arguments(KvicalRun& run, const std::vector<std::string>& args)
         } else if ((letter == 'h' || letter == '?') && arg.size() == 2) {
             return ArgsOutcome::usage;
         } else {
-            say(run, run.err, std::string(texts::unknown_option) + arg);
+            say_named(run, run.err, texts::unknown_option, arg);
             return ArgsOutcome::refused;
         }
     }
@@ -173,7 +183,7 @@ int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
     std::FILE* file = open_data_file(path);
     if (!file) {
-        say(run, run.err, path + std::string(kalvio::texts::open_failure) + reason_suffix(errno));
+        say_named(run, run.err, {}, path, std::string(kalvio::texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
@@ -225,7 +235,7 @@ int write_calendar(KvicalRun& run) {
         return 1;
     }
     if (status == LineReader::Status::error) {
-        say(run, run.err, std::string(texts::read_failure) + path + reason_suffix(read_error));
+        say_named(run, run.err, texts::read_failure, path, reason_suffix(read_error));
         return 1;
     }
     output.write(tail);

@@ -22,17 +22,17 @@ namespace {
 
 // A lone -o or -f sets an empty name; the file name meant for it, typed after a
 // blank, becomes a positional argument instead.
-void warn_lone_option(const std::string& arg, std::string_view word, std::string& warnings) {
-    warnings += arg;
+void warn_lone_option(const std::string& arg, std::string_view word, NamedMessage& warnings) {
+    warnings.name(arg);
     warnings += t::lone_option;
-    warnings += arg;
+    warnings.name(arg);
     warnings += word;
     warnings += t::lone_option_end;
 }
 
 }  // namespace
 
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, std::string& warnings) {
+bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, NamedMessage& warnings) {
     for (const std::string& arg : args) {
         if (is_option_argument(arg)) {
             char letter = arg.size() > 1 ? arg[1] : '\0';
@@ -60,8 +60,8 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options,
             options.addition_path = arg;
         } else {
             warnings += t::unused_file;
-            warnings += arg;
-            warnings += '\n';
+            warnings.name(arg);
+            warnings += "\n";
         }
     }
     return true;
@@ -101,6 +101,21 @@ void clean_up(MergeRun& run) {
 // Failure messages, after whatever the run has said so far.
 void complain(MergeRun& run, std::string_view text) { warn(run, text); }
 
+// A warning that names files, after whatever run.out holds so far.
+void warn(MergeRun& run, const NamedMessage& message) {
+    warn(run, std::string_view());
+    message.write(run.err);
+}
+
+// A file name in a failure message, as the user typed it.
+void complain_name(MergeRun& run, std::string_view name) {
+    warn(run, std::string_view());
+    write_as_typed(run.err, name);
+}
+
+// A file name in a progress message.
+void say_name(MergeRun& run, std::string_view name) { write_as_typed(run.out, name); }
+
 // The end of a failure message: the reason, when a system call failed, and the line end.
 void complain_reason(MergeRun& run, int reason) {
     if (reason != 0) complain(run, reason_suffix(reason));
@@ -112,7 +127,7 @@ void say_usage(std::FILE* to, const MergeRun& run) {
     auto put = [to](std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); };
     for (std::string_view line : t::usage_head) put(line);
     put(t::usage_default_before);
-    put(run.default_data);
+    write_as_typed(to, run.default_data);
     put(t::usage_default_after);
     for (std::string_view line : t::usage_tail) put(line);
 }
@@ -162,7 +177,7 @@ int fail_open(MergeRun& run, std::string_view kind, const std::string& name,
     if (interrupt_requested()) return fail(run);
     complain(run, kind);
     complain(run, t::open_failure);
-    complain(run, name);
+    complain_name(run, name);
     if (!reason.empty()) {
         complain(run, t::reason_open);
         complain(run, reason);
@@ -211,7 +226,7 @@ int fail_temporary(MergeRun& run, Temp temp, TempOpen why) {
 void settle_file_names(MergeRun& run) {
     const MergeOptions& o = run.options;
     say(run, o.difference ? t::data_file1_label : t::data_file_label);
-    say(run, o.data_path);
+    say_name(run, o.data_path);
     say(run, "\n");
     if (o.sort_all && o.addition_path.empty()) {
         run.options.addition_path = t::null_device;
@@ -219,12 +234,12 @@ void settle_file_names(MergeRun& run) {
         say(run, t::no_addition);
     } else {
         say(run, o.difference ? t::data_file2_label : t::addition_file_label);
-        say(run, o.addition_path);
+        say_name(run, o.addition_path);
         say(run, "\n");
     }
     if (o.output_path.empty()) run.options.output_path = o.data_path;
     say(run, t::output_file_label);
-    say(run, o.output_path);
+    say_name(run, o.output_path);
     say(run, "\n");
     if (o.sort_all) say(run, t::sorting_all);
 }
@@ -300,9 +315,10 @@ InputCheck check_inputs_for_nul(MergeRun& run) {
         case NulCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
         case NulCheck::stopped: run.failure = Failure::interrupted; return InputCheck::failed;
         case NulCheck::holds_nul: {
-            std::string message(t::not_text);
-            message += slot == Slot::data ? run.options.data_path : run.options.addition_path;
-            message += '\n';
+            NamedMessage message;
+            message += t::not_text;
+            message.name(slot == Slot::data ? run.options.data_path : run.options.addition_path);
+            message += "\n";
             warn(run, message);
             result = InputCheck::refused;
             break;
@@ -323,7 +339,7 @@ bool check_encodings(MergeRun& run) {
     if (check == EncodingCheck::failed) return false;
     if (check == EncodingCheck::mixed) {
         complain(run, t::mixed_file);
-        complain(run, mix.slot == Slot::data ? run.options.data_path : run.options.addition_path);
+        complain_name(run, mix.slot == Slot::data ? run.options.data_path : run.options.addition_path);
         complain(run, t::mixed_line_before);
         complain(run, std::to_string(mix.line));
         complain(run, t::mixed_line_after);
@@ -333,10 +349,10 @@ bool check_encodings(MergeRun& run) {
     const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
     complain(run, t::mixed_encodings);
     complain(run, t::utf8_file_label);
-    complain(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
+    complain_name(run, data_is_utf8 ? run.options.data_path : run.options.addition_path);
     complain(run, "\n");
     complain(run, t::cp932_file_label);
-    complain(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
+    complain_name(run, data_is_utf8 ? run.options.addition_path : run.options.data_path);
     complain(run, "\n");
     return false;
 }
@@ -384,7 +400,7 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     }
     say(run, t::banner);
     say(run, t::credit);
-    std::string warnings;
+    NamedMessage warnings;
     const bool taken = !args.empty() && take_arguments(args, run.options, warnings);
     warn(run, warnings);
     if (!taken) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/environment.h"
+#include "common/output_posix.h"
 #include "merge/merge_run.h"
 
 namespace kalvio {
@@ -14,7 +15,8 @@ namespace kalvio {
 // Takes the arguments (after the program's own path) from left to right into
 // `options`. False when -? or -h asks for the usage screen. `warnings` gets a line
 // for each lone -o or -f and each file argument passed over, in argument order.
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, std::string& warnings);
+// File names and options in them stay as typed.
+bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, NamedMessage& warnings);
 
 // TEMP, else TMP, else TMPDIR (each only when not empty), else /tmp; ending with '/'.
 std::string temp_dir_from(const EnvLookup& env);

@@ -10,6 +10,10 @@ namespace kalvio {
 
 struct ViewerRun;
 
+struct WindowSize {
+    int rows = 0, columns = 0;
+};
+
 // The terminal the pager talks to: the prompt goes out unbuffered, one key comes in.
 struct Console {
     // A key that sent a sequence beginning with ESC (a cursor or function key).
@@ -20,6 +24,8 @@ struct Console {
     virtual ~Console() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual int read_key() = 0;  // 0-255, other_key or no_key
+    // The size of the terminal the listing shows on, as it is now; 0: unknown.
+    virtual WindowSize window_size() { return {}; }
 };
 
 // Colour sequences by role. Pairs are indexed by entry_highlight; the two quads by
@@ -39,8 +45,8 @@ inline constexpr ColorTable default_colors = {
     .prompt = "\x1b[35;7m",
     .label = "\x1b[36m",
     .program_time = {"\x1b[32m", "\x1b[32;7m"},
-    .text = {"\x1b[37m", "\x1b[37;7m"},
-    .program_note = {"\x1b[37m", "\x1b[37;7m"},
+    .text = {"\x1b[39m", "\x1b[39;7m"},
+    .program_note = {"\x1b[39m", "\x1b[39;7m"},
     .on_air = {"\x1b[33;5m", "\x1b[43;5m", "\x1b[33m", "\x1b[33;7m"},
     .soon = {"\x1b[36;5m", "\x1b[46;5m", "\x1b[36m", "\x1b[36;7m"},
     .ended = {"\x1b[35m", "\x1b[35;7m"},
@@ -53,14 +59,36 @@ inline constexpr ColorTable no_colors = {};
 struct StopListing {};
 
 // Whether the listing is coloured, -c aside: NO_COLOR set and not empty says no,
-// then CLICOLOR_FORCE set, not empty and not "0" says yes, else colours go to a
-// terminal only. Either variable may be nullptr (not set).
-bool colors_wanted(const char* no_color, const char* clicolor_force, bool output_is_terminal);
+// then CLICOLOR_FORCE set, not empty and not "0" says yes, then TERM=dumb says no
+// (such a terminal shows escape sequences as text), else colours go to a terminal
+// only. Each variable may be nullptr (not set).
+bool colors_wanted(const char* no_color, const char* clicolor_force, const char* term, bool output_is_terminal);
 
 // The default page_lines for a terminal of `rows` rows (0: size unknown): a page
 // of one line less than the rows, the prompt on the last; 22 for a size unknown,
 // below 3 rows or above 32767.
 std::int16_t page_lines_for_rows(int rows);
+
+// The width of a terminal `columns` wide for the layout: below the listing's 80
+// columns the width itself, else (or unknown) 0, the listing's own layout.
+int narrow_width(int columns);
+
+// Display columns of a listing line in CP932: a byte is one column (a double-byte
+// character two, half-width katakana one), an escape sequence none.
+std::size_t display_columns(std::string_view line);
+
+// Rows that `line` takes on a terminal `columns` wide that wraps at its edge, as
+// terminals do: a double-byte character that would straddle the edge starts the next
+// row. At least one.
+int rows_taken(std::string_view line, int columns);
+
+// Appends `count` of `fill` to `line` as padding; on a narrow terminal no padding
+// goes past its last column but one, so a line never wraps for its padding.
+void append_padding(const ViewerRun& run, std::string& line, std::size_t count, char fill = ' ');
+
+// Takes the terminal's size as it is now: the width for the layout, and the page
+// length unless -m<n> chose one.
+void follow_window(ViewerRun& run, WindowSize size);
 
 // Leaves the colour sequence of the current entry in scratch_buf.
 void entry_color(ViewerRun& run);

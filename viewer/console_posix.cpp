@@ -167,13 +167,14 @@ private:
 
 }  // namespace
 
-int terminal_rows() {
+WindowSize terminal_size() {
     winsize size{};
     const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    const bool known = tty >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
+    bool known = tty >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_row > 0;
     if (tty >= 0) close(tty);
-    if (known) return size.ws_row;
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+    if (!known) known = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0;
+    if (!known) return {};
+    return {size.ws_row, size.ws_col};
 }
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }

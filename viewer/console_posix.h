@@ -7,9 +7,9 @@
 
 namespace kalvio {
 
-// Rows of the console, the controlling terminal (else standard output's terminal);
-// 0 when neither tells its size.
-int terminal_rows();
+// Size of the console, the controlling terminal (else standard output's terminal);
+// 0 where neither tells it.
+WindowSize terminal_size();
 
 // Whether standard output is a terminal.
 bool stdout_is_terminal();
@@ -31,6 +31,8 @@ public:
 
     void write(std::string_view bytes) override;
     int read_key() override;
+    // Read afresh each time, so a resize (SIGWINCH) shows at the next page.
+    WindowSize window_size() override { return terminal_size(); }
 
 private:
     int terminal();  // the /dev/tty descriptor, opened on first use; -1 without one

@@ -45,7 +45,7 @@ void print_heading(ViewerRun& run, int day_number) {
     line = countdown_word(day_number);
     const std::size_t word_size = line.size();
     line += texts::day_sigh;
-    if (word_size < heading_word_width) line.append(heading_word_width - word_size, ' ');
+    if (word_size < heading_word_width) append_padding(run, line, heading_word_width - word_size);
 
     line += ' ';
     append_number(line, c.tm.tm_year + 1900L, "%04ld");

@@ -163,7 +163,7 @@ void print_entry(ViewerRun& run, const char* entry) {
     line = run.scratch_buf;
     line += entry_indent;
     line.append(text, length);
-    if (length < entry_text_width) line.append(entry_text_width - length, ' ');
+    if (length < entry_text_width) append_padding(run, line, entry_text_width - length);
     line += run.colors.reset;
     print_line(run);
 }

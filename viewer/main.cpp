@@ -32,8 +32,10 @@ int main(int argc, char** argv) {
     kalvio::OutputConventions conventions;
     conventions.pauses = to_terminal;
     conventions.colors = kalvio::colors_wanted(std::getenv("NO_COLOR"), std::getenv("CLICOLOR_FORCE"),
-                                               conventions.pauses);
-    conventions.page_lines = kalvio::page_lines_for_rows(kalvio::terminal_rows());
+                                               std::getenv("TERM"), conventions.pauses);
+    const kalvio::WindowSize size = kalvio::terminal_size();
+    conventions.page_lines = kalvio::page_lines_for_rows(size.rows);
+    conventions.columns = size.columns;
     conventions.err = utf8 ? kalvio::open_utf8_stream(stderr) : stderr;
     if (!conventions.err) conventions.err = stderr;
     if (conventions.err != stderr) std::setvbuf(conventions.err, nullptr, _IONBF, 0);

@@ -8,6 +8,7 @@
 
 #include "common/utf8_input.h"
 #include "common/input_posix.h"
+#include "common/output_posix.h"
 #include "common/sjis.h"
 #include "viewer/columns.h"
 #include "viewer/local_time_posix.h"
@@ -31,6 +32,7 @@ bool take_paging(ViewerRun& run, const char* rest) {
         run.options.page_per_label = false;
     } else {
         run.options.page_lines = static_cast<std::int16_t>(atoi16(rest) - 1);
+        run.options.page_lines_chosen = true;
     }
     return true;
 }
@@ -229,7 +231,7 @@ void print_title_line(ViewerRun& run) {
     run.line_buf += run.title_text;
     run.line_buf += run.colors.frame;
     run.line_buf += ' ';
-    if (n < title_fill_width) run.line_buf.append(title_fill_width - n, '=');
+    if (n < title_fill_width) append_padding(run, run.line_buf, title_fill_width - n, '=');
     run.line_buf += run.colors.reset;
     print_line(run);
 }
@@ -243,11 +245,13 @@ void print_usage(ViewerRun& run, std::FILE* to) {
     for (std::string_view text : texts::usage_lines) write_line(to, std::string(text));
     // The 16-bit field plus one in int arithmetic: after -m-32768 it shows 32768.
     const int page_size = run.options.page_lines + 1;
-    line = texts::usage_default_prefix;
-    line += std::to_string(page_size);
-    line += texts::usage_default_middle;
-    line += run.options.data_path;
-    write_line(to, line);
+    NamedMessage defaults;
+    defaults += texts::usage_default_prefix;
+    defaults += std::to_string(page_size);
+    defaults += texts::usage_default_middle;
+    defaults.name(run.options.data_path);
+    defaults += "\n";
+    defaults.write(to);
     write_line(to, std::string());
 }
 

@@ -44,8 +44,8 @@ void append_two_wide(std::string& out, int value, char pad) {
     out.append(digits, end);
 }
 
-void pad_to(std::string& line, std::size_t used, std::size_t width) {
-    if (used < width) line.append(width - used, ' ');
+void pad_to(const ViewerRun& run, std::string& line, std::size_t used, std::size_t width) {
+    if (used < width) append_padding(run, line, width - used);
 }
 
 }  // namespace
@@ -73,13 +73,13 @@ int show_program_entry(ViewerRun& run, int day_number) {
     line += run.scratch_buf;
     line += ' ';
     line += f.title;
-    pad_to(line, f.title.size(), programme_title_width);
+    pad_to(run, line, f.title.size(), programme_title_width);
     line += colors.program_note[hl];
     line += f.note;
     if (f.end_hour + f.end_minute == 0) {
         time_unknown = true;
     } else {
-        pad_to(line, std::char_traits<char>::length(f.note), note_width);
+        pad_to(run, line, std::char_traits<char>::length(f.note), note_width);
     }
 
     if (!time_unknown) {
@@ -106,7 +106,7 @@ int show_program_entry(ViewerRun& run, int day_number) {
             line += colors.soon[quad];
             line += run.status_words[soon_slot];
         } else {
-            line.append(status_width, ' ');
+            append_padding(run, line, status_width);
         }
     }
     line += colors.reset;

@@ -7,6 +7,7 @@
 
 #include "common/failure_reason_posix.h"
 #include "common/long_options.h"
+#include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "viewer/data_input.h"
 #include "viewer/day_loop.h"
@@ -21,12 +22,13 @@ namespace {
 void report_open_failure(ViewerRun& run, int reason) {
     // Neither counted by the pager nor coloured; after the title line wherever
     // the two streams meet.
-    run.line_buf = run.options.data_path;
-    run.line_buf += texts::open_failure;
-    run.line_buf += reason_suffix(reason);
-    run.line_buf += '\n';
+    NamedMessage message;
+    message.name(run.options.data_path);
+    message += texts::open_failure;
+    message += reason_suffix(reason);
+    message += "\n";
     std::fflush(run.out);
-    std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.err);
+    message.write(run.err);
 }
 
 // A failed allocation: the data file could not be read into the listing. The
@@ -71,6 +73,8 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     if (conventions.err) run.err = conventions.err;
     run.output_is_terminal = conventions.pauses;
     run.options.page_lines = conventions.page_lines;
+    // Lines are laid out for a narrow terminal, never for a file or a pipe.
+    if (conventions.pauses) run.narrow_columns = narrow_width(conventions.columns);
     if (!conventions.colors) {
         // As with -c, which is why -c needs no test of its own here.
         run.options.no_color = true;

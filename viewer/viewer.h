@@ -19,6 +19,7 @@ struct OutputConventions {
     bool colors = true;            // colors_wanted: -c can still turn them off
     bool pauses = true;            // standard output is a terminal: the pager may pause
     std::int16_t page_lines = 22;  // the default page (page_lines_for_rows); -m<n> replaces it
+    int columns = 0;               // the terminal's width; 0: unknown
     std::FILE* err = nullptr;      // failure messages; nullptr: the listing's stream
 };
 

@@ -24,6 +24,7 @@ struct ViewerOptions {
     std::int16_t extra_days = 0;              // -a
     bool paging = true;                       // -m alone or -m0 clears
     std::int16_t page_lines = 22;             // -m<n> sets n - 1
+    bool page_lines_chosen = false;           // by -m<n>, not by the terminal's rows
     bool page_per_label = true;               // -ml clears
     bool no_color = false;                    // -c
     bool non_pc98_colors = false;             // -u
@@ -67,9 +68,10 @@ struct LineScan {
 };
 
 struct Pager {
-    std::int16_t lines_printed = 0;
+    std::int16_t lines_printed = 0;  // rows, on a terminal narrower than the listing
     std::int16_t label_lines_left = 22;
     bool input_ended = false;  // no key can come any more: the pager is off from then on
+    bool page_begun = false;   // a line has been printed since the last prompt
 };
 
 // The three programme status words, in slot order on air, ended, soon.
@@ -103,6 +105,9 @@ struct ViewerRun {
     std::FILE* out;
     std::FILE* err = out;            // failure messages
     bool output_is_terminal = true;  // out shows on a terminal: the pager may pause
+    // The width of the terminal out shows on when it is narrower than the listing's
+    // 80 columns, and so lines are laid out for it; 0: the listing's own layout.
+    int narrow_columns = 0;
     Console& console;
 };
 

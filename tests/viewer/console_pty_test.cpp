@@ -29,7 +29,7 @@ namespace {
 constexpr double patience_seconds = 20;
 
 const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
-const std::string title = "\x1b[33m==== \x1b[37m" + banner + "\x1b[33m " + std::string(39, '=') + "\x1b[m";
+const std::string title = "\x1b[33m==== \x1b[39m" + banner + "\x1b[33m " + std::string(39, '=') + "\x1b[m";
 const std::string prompt = "\x1b[35;7m キーをおしてね☆ \x1b[m";
 const std::string erase = "\r                  \r";
 const std::string abort_line = "\x1b[33m中止しちゃいます。\x1b[m";
@@ -348,7 +348,7 @@ TEST(TerminalPager, PromptAndTitleInAUtf8Locale) {
     const std::string utf8_prompt = utf8(u8"\x1b[35;7m キーをおしてね☆ \x1b[m");
     ASSERT_TRUE(child.read_until(utf8_prompt)) << child.output();
     EXPECT_EQ(child.output(),
-              utf8(u8"\x1b[33m==== \x1b[37mぽこのカルビオ Kalvio Version 0.75\x1b[33m ") + std::string(39, '=') +
+              utf8(u8"\x1b[33m==== \x1b[39mぽこのカルビオ Kalvio Version 0.75\x1b[33m ") + std::string(39, '=') +
                   "\x1b[m\r\n" + utf8_prompt);
     ASSERT_TRUE(child.wait_for_key_mode());
     child.send("q");

@@ -174,20 +174,20 @@ TEST(DayScan, EntryLineBytes) {
                "\x1b[m";
     };
     const Lines expected = {
-        line("\x1b[37m", "plain"),
-        line("\x1b[37;7m", "highlighted"),
+        line("\x1b[39m", "plain"),
+        line("\x1b[39;7m", "highlighted"),
         line("\x1b[36;7m", "cyan"),
         line("\x1b[33;7m", "class-beats-highlight"),
-        line("\x1b[37;7m", "white"),
-        line("\x1b[37m", "class0"),
+        line("\x1b[39;7m", "white"),
+        line("\x1b[39m", "class0"),
         line("\x1b[30;7m", "black"),
         line("\x1b[30;7m", "black"),
         line("\x1b[30;7m", ""),
-        line("\x1b[37m", ""),
-        "\x1b[37m        " + long_text + "\x1b[m",
-        "\x1b[37m        " + text71 + "\x1b[m",
-        "\x1b[37m        " + text70 + " \x1b[m",
-        "\x1b[37m        " + past_any_buffer + "\x1b[m",
+        line("\x1b[39m", ""),
+        "\x1b[39m        " + long_text + "\x1b[m",
+        "\x1b[39m        " + text71 + "\x1b[m",
+        "\x1b[39m        " + text70 + " \x1b[m",
+        "\x1b[39m        " + past_any_buffer + "\x1b[m",
     };
     DayRun day(data, "2027-03-03 12:00");
     day.with_colors();

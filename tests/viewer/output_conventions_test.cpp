@@ -53,6 +53,10 @@ TEST(OutputFollowsStandardOutput, PipeGetsNoPromptAndNoColoursUnlessForced) {
         {{"KALVIO.DAT"}, {"CLICOLOR_FORCE=1", "NO_COLOR=1"}, false},
         {{"KALVIO.DAT"}, {"CLICOLOR_FORCE=1", "NO_COLOR="}, true},
         {{"-c", "KALVIO.DAT"}, {"CLICOLOR_FORCE=1"}, false},
+        // TERM=dumb comes after CLICOLOR_FORCE and before the terminal test.
+        {{"KALVIO.DAT"}, {"CLICOLOR_FORCE=1", "TERM=dumb"}, true},
+        {{"KALVIO.DAT"}, {"NO_COLOR=1", "CLICOLOR_FORCE=1", "TERM=dumb"}, false},
+        {{"KALVIO.DAT"}, {"TERM=dumb"}, false},
         // -e is about the program's own variables, not the terminal's conventions.
         {{"-e", "KALVIO.DAT"}, {"CLICOLOR_FORCE=1"}, true},
     };

@@ -161,9 +161,9 @@ TEST(Separator, SeventyNineColumnsAndCounted) {
 TEST(EntryColor, ClassAndHighlight) {
     struct Case { int color_class; int highlight; bool no_color; const char* sequence; };
     const Case cases[] = {
-        {0, 0, false, "\x1b[37m"},     {0, 1, false, "\x1b[37;7m"},
+        {0, 0, false, "\x1b[39m"},     {0, 1, false, "\x1b[39;7m"},
         {1, 0, false, "\x1b[36;7m"},   {1, 1, false, "\x1b[36;7m"},
-        {2, 0, false, "\x1b[33;7m"},   {3, 1, false, "\x1b[37;7m"},
+        {2, 0, false, "\x1b[33;7m"},   {3, 1, false, "\x1b[39;7m"},
         {9, 0, false, "\x1b[30;7m"},   {'x' - '0', 1, false, "\x1b[30;7m"},
         {255, 0, false, "\x1b[30;7m"}, {4, 0, false, "\x1b[30;7m"},
         {0, 0, true, ""},              {0, 1, true, ""},

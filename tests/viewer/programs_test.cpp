@@ -186,7 +186,7 @@ TEST_F(ProgramLine, ColourVariants) {
         at(c.hour, c.minute, 0);
         const std::string v = c.highlight ? ";7m" : "m";
         EXPECT_EQ(show("21:00-21:54,ドラマ,8ch").out,
-                  "\x1b[32" + v + "21:00～\x1b[37" + v + " ドラマ" + blanks(43) + "\x1b[37" + v + "8ch" + blanks(9) +
+                  "\x1b[32" + v + "21:00～\x1b[39" + v + " ドラマ" + blanks(43) + "\x1b[39" + v + "8ch" + blanks(9) +
                       c.status + reset + "\n");
     }
 }
@@ -194,7 +194,7 @@ TEST_F(ProgramLine, ColourVariants) {
 TEST_F(ProgramLine, UnknownTimeEndsWithReset) {
     colors = default_colors;
     EXPECT_EQ(show("??:?\?-??:??,特番,").out,
-              "\x1b[32m??:??～\x1b[37m 特番" + blanks(45) + "\x1b[37m" + reset + "\n");
+              "\x1b[32m??:??～\x1b[39m 特番" + blanks(45) + "\x1b[39m" + reset + "\n");
 }
 
 TEST_F(ProgramLine, StatusWordsComeFromTheRun) {

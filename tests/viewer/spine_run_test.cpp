@@ -20,7 +20,7 @@ using namespace kalvio::testing;
 namespace {
 
 const std::string frame = "\x1b[33m";
-const std::string text_color = "\x1b[37m";
+const std::string text_color = "\x1b[39m";
 const std::string reset = "\x1b[m";
 const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
 const std::string owner_dropped = "のカルビオ Kalvio Version 0.75";  // "ぽこ" gives way to a user name
