@@ -1,5 +1,6 @@
 #include "viewer/console.h"
 
+#include <cerrno>
 #include <string>
 
 #include "viewer/columns.h"
@@ -50,7 +51,9 @@ void start_pager(ViewerRun& run) {
 
 void print_line(ViewerRun& run) {
     run.line_buf += '\n';
+    errno = 0;
     std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
+    if (std::ferror(run.out)) throw ListingNotWritten{errno != 0 ? errno : EIO};
     run.line_buf.pop_back();
     // Written to a file or a pipe, the listing runs to its end whatever -m says.
     if (!run.options.paging || !run.output_is_terminal || run.pager.input_ended) return;
@@ -65,7 +68,8 @@ void print_line(ViewerRun& run) {
 }
 
 void more_prompt(ViewerRun& run) {
-    std::fflush(run.out);  // every line before the pause is on screen before the prompt
+    // Every line before the pause is on screen before the prompt.
+    if (std::fflush(run.out) != 0) throw ListingNotWritten{errno};
     std::string prompt(run.colors.prompt);
     prompt += texts::prompt;
     prompt += run.colors.reset;
