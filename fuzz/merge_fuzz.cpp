@@ -130,11 +130,22 @@ int merge(const Scratch& s, const std::vector<std::string>& args) {
     return status;
 }
 
-// One run that writes `output`: on failure the output must be as it was; on success
-// each of its lines must come from `sources` (the inputs' lines) or be blank.
-void checked_run(const Scratch& s, const std::vector<std::string>& args, const char* output,
+// The line end of kvmerge's output: a lone LF when the data file's first line ends
+// with one (before any 1Ah byte), else CR LF.
+std::string_view line_end_of(std::string_view data_file) {
+    data_file = data_file.substr(0, data_file.find('\x1a'));
+    const std::size_t lf = data_file.find('\n');
+    if (lf == std::string_view::npos || (lf > 0 && data_file[lf - 1] == '\r')) return "\r\n";
+    return "\n";
+}
+
+// One run that writes `output` from the data file `data`: on failure the output must
+// be as it was; on success each of its lines must come from `sources` (the inputs'
+// lines) or be blank, and end as the data file's first line does.
+void checked_run(const Scratch& s, const std::vector<std::string>& args, const char* data, const char* output,
                  const std::set<std::string>& sources) {
     const std::string before = s.read(output);
+    const std::string_view line_end = line_end_of(s.read(data));
     if (merge(s, args) != 0) {
         if (s.read(output) != before) fail("a failed run changed its output");
         return;
@@ -143,9 +154,10 @@ void checked_run(const Scratch& s, const std::vector<std::string>& args, const c
     // The mark of UTF-8 inputs goes at the output's start.
     const std::size_t start = after.compare(0, utf8_mark.size(), utf8_mark) == 0 ? utf8_mark.size() : 0;
     for (std::size_t pos = start; pos < after.size();) {
-        const std::size_t end = after.find("\r\n", pos);
-        if (end == std::string::npos) fail("the output does not end with CR LF");
+        const std::size_t end = after.find(line_end, pos);
+        if (end == std::string::npos) fail("the output does not end with the data file's line end");
         std::string line = after.substr(pos, end - pos);
+        if (line.find('\r') != std::string::npos) fail("an output line end other than the data file's");
         // Leading mark bytes are either the output's mark or part of its first line.
         if (pos == start && start > 0 && !line.empty() && !sources.count(line)) line = std::string(utf8_mark) + line;
         if (!line.empty() && !sources.count(line)) {
@@ -154,7 +166,7 @@ void checked_run(const Scratch& s, const std::vector<std::string>& args, const c
             std::fprintf(stderr, "\"\n");
             fail("an output line that no input holds");
         }
-        pos = end + 2;
+        pos = end + line_end.size();
     }
 }
 
@@ -190,15 +202,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string d = s.path("D.DAT"), a = s.path("A.DAT"), out = s.path("OUT.DAT");
     const char* merged = "OUT.DAT";
     if (flags & 1) {
-        checked_run(s, {d, a}, "D.DAT", sources);
+        checked_run(s, {d, a}, "D.DAT", "D.DAT", sources);
         merged = "D.DAT";
     } else {
-        checked_run(s, {d, a, "-o" + out}, "OUT.DAT", sources);
+        checked_run(s, {d, a, "-o" + out}, "D.DAT", "OUT.DAT", sources);
     }
-    checked_run(s, {"-s", "-f" + s.path(merged)}, merged, sources);
+    checked_run(s, {"-s", "-f" + s.path(merged)}, merged, merged, sources);
 
     s.write("D.DAT", data_file);
     s.write("DIFF.DAT", "old output\r\n");
-    checked_run(s, {"-d", "-o" + s.path("DIFF.DAT"), d, a}, "DIFF.DAT", sources);
+    checked_run(s, {"-d", "-o" + s.path("DIFF.DAT"), d, a}, "D.DAT", "DIFF.DAT", sources);
     return 0;
 }

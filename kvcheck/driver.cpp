@@ -21,7 +21,16 @@ namespace {
 
 namespace t = check_texts;
 
+// As compilers end: warnings alone are no failure of the check.
 enum Status { clean = 0, found = 1, failed = 2 };
+
+// Whether a finding fails the check: a line that is never shown, or one that makes
+// kvmerge refuse the whole file, though the viewer shows it.
+bool counts_as_error(Finding finding, bool warnings_are_errors) {
+    if (warnings_are_errors || message(finding).severity == Severity::error) return true;
+    return finding == Finding::nul_byte || finding == Finding::cp932_line_in_utf8 ||
+           finding == Finding::utf8_line_in_cp932;
+}
 
 // Writes `name` as it is and `text` (CP932) in the stream's encoding.
 void write_named(const CheckStreams& s, std::FILE* to, std::string_view name, std::string_view text) {
@@ -76,7 +85,7 @@ std::uint64_t line_of_early_end(std::FILE* file) {
 }
 
 // Checks one open file and writes its reports.
-Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file) {
+Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file, bool warnings_are_errors) {
     ScheduleCheck check;
     const std::uint64_t early_end = line_of_early_end(file);
     if (early_end != 0) check.add_end_mark(early_end);
@@ -88,8 +97,10 @@ Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file)
 
     const std::vector<Report> reports = check.finish();
     std::string where;
+    bool errors = false;
     for (const Report& r : reports) {
         const Severity severity = message(r.finding).severity;
+        if (counts_as_error(r.finding, warnings_are_errors)) errors = true;
         std::string text = ":";  // appended piece by piece: a sum here draws a false -Wrestrict at -O3
         text += std::to_string(r.line);
         text += ": ";
@@ -103,10 +114,10 @@ Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file)
         complain(s, name, t::read_failure, read_error);
         return failed;
     }
-    return reports.empty() ? clean : found;
+    return errors ? found : clean;
 }
 
-Status check_path(const CheckStreams& s, const std::string& path) {
+Status check_path(const CheckStreams& s, const std::string& path, bool warnings_are_errors) {
     const bool standard_input = path == t::standard_input_name;
     std::FILE* file = standard_input ? s.in : open_for_reading(path);
     if (!file) {
@@ -115,13 +126,24 @@ Status check_path(const CheckStreams& s, const std::string& path) {
     }
     Status status;
     try {
-        status = check_file(s, path, file);
+        status = check_file(s, path, file, warnings_are_errors);
     } catch (const std::bad_alloc&) {
         complain(s, path, t::read_failure, ENOMEM);
         status = failed;
     }
     if (!standard_input) std::fclose(file);
     return status;
+}
+
+// Reports that did not reach their reader are no check. A write that failed
+// earlier left no reason of its own behind: that is an I/O error.
+bool output_written(const CheckStreams& s) {
+    errno = 0;
+    if (std::fflush(s.out) == 0 && !std::ferror(s.out)) return true;
+    const int reason = errno != 0 ? errno : EIO;
+    write_text(s, s.err, t::program_prefix);
+    write_text(s, s.err, std::string(t::write_failure) + reason_suffix(reason) + "\n");
+    return false;
 }
 
 }  // namespace
@@ -132,21 +154,24 @@ int run_check(const std::vector<std::string>& args, const std::string& program_p
     switch (first_long_option(args)) {
     case LongOption::help:
         print_usage(streams, streams.out, default_path);
-        return clean;
+        return output_written(streams) ? clean : failed;
     case LongOption::version:
         write_text(streams, streams.out, t::version_line);
-        return clean;
+        return output_written(streams) ? clean : failed;
     case LongOption::none: break;
     }
 
     std::vector<std::string> paths;
     bool options_end = false;
+    bool warnings_are_errors = false;
     for (const std::string& arg : args) {
         if (!options_end && arg == "--") {
             options_end = true;
         } else if (!options_end && (arg == "-h" || arg == "-?")) {
             print_usage(streams, streams.out, default_path);
-            return clean;
+            return output_written(streams) ? clean : failed;
+        } else if (!options_end && (arg == t::warnings_are_errors_short || arg == t::warnings_are_errors_long)) {
+            warnings_are_errors = true;
         } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
             write_text(streams, streams.err, t::program_prefix);
             write_named(streams, streams.err, {}, t::unknown_option);
@@ -161,18 +186,10 @@ int run_check(const std::vector<std::string>& args, const std::string& program_p
 
     Status worst = clean;
     for (const std::string& path : paths) {
-        const Status status = check_path(streams, path);
+        const Status status = check_path(streams, path, warnings_are_errors);
         if (status > worst) worst = status;
     }
-    // Reports that did not reach their reader are no check. A write that failed
-    // earlier left no reason of its own behind: that is an I/O error.
-    errno = 0;
-    if (std::fflush(streams.out) != 0 || std::ferror(streams.out)) {
-        const int reason = errno != 0 ? errno : EIO;
-        write_text(streams, streams.err, t::program_prefix);
-        write_text(streams, streams.err, std::string(t::write_failure) + reason_suffix(reason) + "\n");
-        return failed;
-    }
+    if (!output_written(streams)) return failed;
     return worst;
 }
 

@@ -18,8 +18,10 @@ struct CheckStreams {
     bool utf8;
 };
 
-// The exit status: 0 when no line gave a message, 1 when one did, 2 when a file could
-// not be read or the command line was wrong. `args` follow the program's own path;
+// The exit status: 1 when a line gave an error (one that is never shown, or one that
+// makes kvmerge refuse its file), or any message with -W; 0 when none did, warnings
+// alone included; 2 when a file could not be read, the reports could not be written
+// or the command line was wrong. `args` follow the program's own path;
 // `env` finds the default data file.
 int run_check(const std::vector<std::string>& args, const std::string& program_path, const EnvLookup& env,
               const CheckStreams& streams);

@@ -20,12 +20,17 @@ inline constexpr std::string_view usage_tail =
     "\n"
     "  -               標準入力を読みます\n"
     "  --              これより後はすべてファイル名です\n"
+    "  -W, --warnings-are-errors\n"
+    "                  警告もエラーとして終了ステータスに数えます\n"
     "  -h, --help      この説明を表示します\n"
     "  --version       版を表示します\n"
-    "終了ステータス: 0 何も見つからない、1 見つかった、2 読めないファイルがあった\n";
+    "終了ステータス: 0 エラーなし（警告だけのときも）、1 エラーがあった、\n"
+    "                2 読めないファイルがあった\n";
 
 inline constexpr std::string_view program_prefix = "kvcheck: ";
 inline constexpr std::string_view unknown_option = "知らないオプションです: ";
+inline constexpr std::string_view warnings_are_errors_short = "-W";
+inline constexpr std::string_view warnings_are_errors_long = "--warnings-are-errors";
 // "kvcheck: %s が開けません（理由）" and "... が読めません（理由）".
 inline constexpr std::string_view open_failure = " が開けません";
 inline constexpr std::string_view read_failure = " が読めません";

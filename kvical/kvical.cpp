@@ -173,6 +173,14 @@ private:
     int error_ = 0;
 };
 
+// `status` once what was said reached standard output; else the failure.
+int after_flush(const KvicalRun& run, int status) {
+    errno = 0;
+    if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return status;
+    say(run, run.err, std::string(texts::output_failure) + reason_suffix(errno != 0 ? errno : EIO));
+    return 1;
+}
+
 DayNumber today_of(std::time_t clock) {
     std::tm tm{};
     localtime_r(&clock, &tm);
@@ -262,10 +270,10 @@ int run_kvical(const std::vector<std::string>& args, const EnvLookup& env, std::
     switch (read_arguments(run, options)) {
         case ArgsOutcome::usage:
             print_usage(run, run.out);
-            return 0;
+            return after_flush(run, 0);
         case ArgsOutcome::version:
             say(run, run.out, texts::version_line);
-            return 0;
+            return after_flush(run, 0);
         case ArgsOutcome::refused:
             print_usage(run, run.err);
             return 1;

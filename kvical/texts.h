@@ -20,5 +20,7 @@ inline constexpr std::string_view unknown_option = "知らないオプション�
 inline constexpr std::string_view second_file = "予定データファイルは一つだけ指定します:";
 inline constexpr std::string_view read_failure = "データが読み込めません:";
 inline constexpr std::string_view write_failure = "カレンダーが書き込めません";
+// The usage screen or the version line could not be written.
+inline constexpr std::string_view output_failure = "標準出力に書き込めません";
 
 }  // namespace kalvio::kvical::texts

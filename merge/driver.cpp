@@ -1,8 +1,10 @@
 #include "merge/driver.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "common/utf8_input.h"
 #include "common/failure_reason_posix.h"
@@ -32,15 +34,24 @@ void warn_lone_option(const std::string& arg, std::string_view word, NamedMessag
 
 }  // namespace
 
-bool take_arguments(const std::vector<std::string>& args, MergeOptions& options, NamedMessage& warnings) {
+Arguments take_arguments(const std::vector<std::string>& args, MergeOptions& options, NamedMessage& warnings,
+                         std::string& refused) {
     for (const std::string& arg : args) {
         if (is_option_argument(arg)) {
             char letter = arg.size() > 1 ? arg[1] : '\0';
             if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
             const std::string rest = arg.size() > 2 ? arg.substr(2) : std::string();
+            // The one program here that rewrites the user's file does nothing it
+            // has to guess: -dry is no -d, and --dry-run (its letter '-') no option.
+            const bool known = letter == '?' || letter == 'h' || letter == 'o' || letter == 'f' ||
+                               ((letter == 's' || letter == 'd') && rest.empty());
+            if (!known) {
+                refused = arg;
+                return Arguments::unknown;
+            }
             switch (letter) {
             case '?':
-            case 'h': return false;
+            case 'h': return Arguments::usage;
             case 'o':
                 options.output_path = rest;
                 if (rest.empty()) warn_lone_option(arg, t::lone_output_word, warnings);
@@ -51,7 +62,7 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options,
                 break;
             case 'd': options.difference = true; [[fallthrough]];
             case 's': options.sort_all = true; break;
-            default: break;  // an unknown letter is passed over
+            default: break;
             }
         } else if (options.data_path.empty()) {
             if (!options.addition_path.empty()) options.data_path = options.addition_path;
@@ -64,7 +75,7 @@ bool take_arguments(const std::vector<std::string>& args, MergeOptions& options,
             warnings += "\n";
         }
     }
-    return true;
+    return Arguments::taken;
 }
 
 std::string temp_dir_from(const EnvLookup& env) {
@@ -155,6 +166,10 @@ int fail(MergeRun& run) {
         complain(run, t::entry_limit_before);
         complain(run, std::to_string(EntryStore::max_entries - 1));
         complain(run, t::entry_limit_after);
+        break;
+    case Failure::report:
+        complain(run, t::report_failure);
+        complain_reason(run, run.failure_reason);
         break;
     case Failure::none:
     case Failure::interrupted: break;
@@ -374,15 +389,56 @@ int write_output(MergeRun& run) {
         const LineStatus status = read_line(run, Slot::data, line);
         if (status == LineStatus::failed) return fail(run);
         if (status == LineStatus::end) break;
-        if (!write_line_to(run, run.output.file(), line)) return fail(run);
+        if (!write_line_to(run, run.output.file(), line, run.output_line_end)) return fail(run);
     }
     run.file_slots[Slot::data].close();
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return fail(run);
     }
+    // A run whose messages can't be read changes nothing.
+    if (!report_written(run)) return fail(run);
     if (!run.output.commit()) return fail_write(run, errno);
     return 0;
+}
+
+// The output ends every line with a lone LF when the data file's first line does,
+// else with CR LF (also when it has no line end at all). A file that can't be set
+// back to its start is not looked at. False (run.failure set) when a read fails.
+bool settle_line_end(MergeRun& run) {
+    std::FILE* file = run.file_slots[Slot::data].file.get();
+    if (std::fseek(file, 0, SEEK_SET) != 0) return true;
+    std::vector<char> bytes(text_chunk_size);
+    char last_before = '\0';  // the byte before the chunk, for a CR LF that it splits
+    for (;;) {
+        if (interrupt_requested()) {
+            run.failure = Failure::interrupted;
+            return false;
+        }
+        const TextChunk chunk = read_text_chunk(file, bytes.data(), bytes.size());
+        const char* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', chunk.size));
+        if (lf) {
+            if ((lf == bytes.data() ? last_before : lf[-1]) != '\r') run.output_line_end = "\n";
+            break;
+        }
+        if (chunk.size > 0) last_before = bytes[chunk.size - 1];
+        if (chunk.last) break;
+    }
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        set_failure(run, Failure::read, errno);
+        return false;
+    }
+    return true;
+}
+
+// Says what the run has left out, before its finished message.
+void say_comments_left_out(MergeRun& run) {
+    if (run.comments_left_out == 0) return;
+    std::string text(t::comments_left_before);
+    text += std::to_string(run.comments_left_out);
+    text += t::comments_left_after;
+    warn(run, text);
 }
 
 // The run, from the banner on.
@@ -392,21 +448,30 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     switch (first_long_option(args)) {
     case LongOption::help:
         say_usage(run.out, run);
-        return 0;
+        return report_written(run) ? 0 : fail(run);
     case LongOption::version:
         say(run, t::version_line);
-        return 0;
+        return report_written(run) ? 0 : fail(run);
     case LongOption::none: break;
     }
     say(run, t::banner);
     say(run, t::credit);
     NamedMessage warnings;
-    const bool taken = !args.empty() && take_arguments(args, run.options, warnings);
+    std::string refused;
+    const Arguments taken = args.empty() ? Arguments::usage : take_arguments(args, run.options, warnings, refused);
     warn(run, warnings);
-    if (!taken) {
+    switch (taken) {
+    case Arguments::usage:
         // Asked for (no arguments, -? or -h): no error.
         say_usage(run.out, run);
+        return report_written(run) ? 1 : fail(run);
+    case Arguments::unknown:
+        complain(run, t::unknown_option);
+        complain_name(run, refused);
+        complain(run, "\n");
+        print_merge_usage(run);
         return 1;
+    case Arguments::taken: break;
     }
     if (run.options.data_path.empty()) run.options.data_path = run.default_data;
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
@@ -414,6 +479,8 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
         return fail_write(run, 0);
     }
     settle_file_names(run);
+    // Nothing is opened for a run that can't tell what it does.
+    if (!report_written(run)) return fail(run);
 
     if (!open_input(run, Slot::data, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
@@ -428,13 +495,16 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     case InputCheck::text: break;
     }
     if (!check_encodings(run)) return fail(run);
+    if (!settle_line_end(run)) return fail(run);
 
     run.temp_dir = temp_dir_from(env);
     say(run, t::making_temporaries);
     if (build_staging(run) != 0) return 1;
     if (write_output(run) != 0) return 1;
+    say_comments_left_out(run);
     say(run, t::finished);
-    return 0;
+    // The output is in place by now; the status still tells that the report is not.
+    return report_written(run) ? 0 : fail(run);
 }
 
 // A failed allocation is a failure like any other. What the run holds goes first,

@@ -24,13 +24,13 @@ LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line) {
     return LineStatus::failed;
 }
 
-bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text) {
+bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text, std::string_view line_end) {
     if (interrupt_requested()) {
         run.failure = Failure::interrupted;
         return false;
     }
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) ||
-        std::fwrite("\r\n", 1, 2, file) != 2) {
+        std::fwrite(line_end.data(), 1, line_end.size(), file) != line_end.size()) {
         set_failure(run, Failure::write, errno);
         return false;
     }
@@ -49,7 +49,18 @@ bool rewind_slot(MergeRun& run, Slot slot) {
 }
 
 void say(MergeRun& run, std::string_view text) {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), run.out);
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), run.out) != text.size() &&
+        run.report_error == 0) {
+        run.report_error = errno != 0 ? errno : EIO;
+    }
+}
+
+bool report_written(MergeRun& run) {
+    errno = 0;
+    if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return true;
+    if (run.report_error == 0) run.report_error = errno != 0 ? errno : EIO;
+    set_failure(run, Failure::report, run.report_error);
+    return false;
 }
 
 void set_failure(MergeRun& run, Failure failure, int reason) {

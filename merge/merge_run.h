@@ -29,7 +29,7 @@ struct MergeOptions {
 };
 
 // Why a run stopped early; the driver turns it into the message.
-enum class Failure { none, write, read, entry_limit, interrupted };
+enum class Failure { none, write, read, entry_limit, interrupted, report };
 
 // The four file slots, named for what each holds in turn during a run.
 enum class Slot {
@@ -80,6 +80,11 @@ struct MergeRun {
     bool null_addition = false;  // addition_path is the null input, not a file named NUL
     bool utf8 = false;           // the files are UTF-8: the sort key finds UTF-8 weekday names
     bool data_marked = false;    // the data file begins with the UTF-8 mark, so the output does
+    // How the output ends its lines: as the data file's first line does. The
+    // temporary files always take CR LF.
+    std::string_view output_line_end = "\r\n";
+    std::uint64_t comments_left_out = 0;  // comment lines of the data file's labels
+    int report_error = 0;  // errno of the first message that could not be written to run.out
     std::FILE* out = stdout;     // messages
     std::FILE* err = stdout;     // failure messages and warnings
 
@@ -123,8 +128,8 @@ enum class LineStatus { line, end, failed };
 // next read of that slot. A read error or a pending signal sets run.failure.
 LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line);
 
-// Writes the text and CR LF to `file`; false (run.failure set) on failure.
-bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text);
+// Writes the text and `line_end` to `file`; false (run.failure set) on failure.
+bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text, std::string_view line_end = "\r\n");
 
 // write_line_to the file in Slot::out.
 bool write_line(MergeRun& run, std::string_view text);
@@ -134,6 +139,10 @@ bool rewind_slot(MergeRun& run, Slot slot);
 
 // Writes a message to run.out.
 void say(MergeRun& run, std::string_view text);
+
+// Whether everything said so far has reached standard output; when not, false with
+// run.failure set (Failure::report).
+bool report_written(MergeRun& run);
 
 // Writes a warning to run.err, after whatever run.out holds so far.
 void warn(MergeRun& run, std::string_view text);

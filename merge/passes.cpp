@@ -362,6 +362,7 @@ bool finish_label(MergeRun& run, int n) {
 bool copy_pass(MergeRun& run, Slot from) {
     std::string_view line;
     std::uint64_t written = 0;  // bytes of the copy so far: each line and its CR LF
+    bool in_labels = false;     // a label line has come: the header pass stops before it
     for (;;) {
         switch (read_line(run, from, line)) {
         case LineStatus::failed: return false;
@@ -369,7 +370,14 @@ bool copy_pass(MergeRun& run, Slot from) {
             if (from == Slot::addition) run.addition_copy_size = written;
             return true;
         case LineStatus::line:
-            if (line.empty() || line[0] == '#') break;
+            if (line.empty()) break;
+            if (line[0] == '#') {
+                // Only the header's comments reach the output; the run says how many
+                // of the user's own it leaves out.
+                if (in_labels && from == Slot::data) ++run.comments_left_out;
+                break;
+            }
+            if (is_label_line(line)) in_labels = true;
             if (!write_line(run, line)) return false;
             written += line.size() + 2;
             if (from == Slot::addition && is_label_line(line)) run.addition_labels.emplace(line, written);

@@ -33,6 +33,10 @@ inline constexpr std::string_view usage_tail[] = {
 inline constexpr std::string_view difference_needs = "データファイルを2つ、さらに -o<出力ファイル> を指定して下さい\n";
 inline constexpr std::string_view write_failure = "データが書き込めません";
 inline constexpr std::string_view read_failure = "データが読み込めません";
+// "標準出力に書き込めません（理由）\n": the run's messages did not reach their reader.
+inline constexpr std::string_view report_failure = "標準出力に書き込めません";
+// "知らないオプションです:%s\n" with the argument as typed; the usage screen follows.
+inline constexpr std::string_view unknown_option = "知らないオプションです:";
 
 // "%sファイルが開けません:%s\n": kind word, then the name.
 inline constexpr std::string_view open_failure = "ファイルが開けません:";
@@ -60,6 +64,9 @@ inline constexpr std::string_view searching_existing = "既存ラベルのデー
 inline constexpr std::string_view searching_new = "新規ラベルのデータを検索します\n";
 inline constexpr std::string_view writing_output = "ファイルに書き込みます\n";
 inline constexpr std::string_view finished = "終了しました\n";
+// "ラベルの中のコメント %d 行は書き出していません\n", right before the finished message.
+inline constexpr std::string_view comments_left_before = "ラベルの中のコメント ";
+inline constexpr std::string_view comments_left_after = " 行は書き出していません\n";
 
 // Files in two encodings are not merged; each file's name follows its label.
 inline constexpr std::string_view mixed_encodings = "文字コードの違うファイルはマージできません。何も書き込みません\n";

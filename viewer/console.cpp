@@ -1,6 +1,7 @@
 #include "viewer/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <string>
 
@@ -157,14 +158,16 @@ void print_line(ViewerRun& run) {
         rows = rows_taken(run.line_buf, run.narrow_columns);
         const int room = run.options.page_lines + 1 - pager.lines_printed;
         if (pager.page_begun && rows > room) {
-            std::fflush(run.out);
+            if (std::fflush(run.out) != 0) throw ListingNotWritten{errno};
             run.console.write(std::string(static_cast<std::size_t>(std::max(room, 0)), '\n'));
             end_page(run);
             rows = run.narrow_columns > 0 ? rows_taken(run.line_buf, run.narrow_columns) : 1;
         }
     }
     run.line_buf += '\n';
+    errno = 0;
     std::fwrite(run.line_buf.data(), 1, run.line_buf.size(), run.out);
+    if (std::ferror(run.out)) throw ListingNotWritten{errno != 0 ? errno : EIO};
     run.line_buf.pop_back();
     if (!pauses(run)) return;
     pager.page_begun = true;
@@ -175,7 +178,8 @@ void print_line(ViewerRun& run) {
 }
 
 void more_prompt(ViewerRun& run) {
-    std::fflush(run.out);  // every line before the pause is on screen before the prompt
+    // Every line before the pause is on screen before the prompt.
+    if (std::fflush(run.out) != 0) throw ListingNotWritten{errno};
     std::string prompt(run.colors.prompt);
     prompt += texts::prompt;
     prompt += run.colors.reset;

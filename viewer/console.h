@@ -58,6 +58,12 @@ inline constexpr ColorTable no_colors = {};
 // Thrown by more_prompt when the user ends the listing; caught only by the driver.
 struct StopListing {};
 
+// Thrown by print_line and more_prompt when the listing can't be written: a listing
+// cut short is no listing. `reason` is the errno of the failed write.
+struct ListingNotWritten {
+    int reason;
+};
+
 // Whether the listing is coloured, -c aside: NO_COLOR set and not empty says no,
 // then CLICOLOR_FORCE set, not empty and not "0" says yes, then TERM=dumb says no
 // (such a terminal shows escape sequences as text), else colours go to a terminal

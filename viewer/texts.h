@@ -11,6 +11,8 @@ inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト
 inline constexpr std::string_view open_failure = " が開けないよぉ。";
 inline constexpr std::string_view prompt = " キーをおしてね☆ ";
 inline constexpr std::string_view abort_message = "中止しちゃいます。";
+// "標準出力に書き込めません（理由）\n" on standard error: the listing is not whole.
+inline constexpr std::string_view write_failure = "標準出力に書き込めません";
 inline constexpr std::string_view day_sigh = "はぁ・・・";
 
 inline constexpr std::string_view day_words[5] = {

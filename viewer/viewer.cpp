@@ -31,6 +31,22 @@ void report_open_failure(ViewerRun& run, int reason) {
     message.write(run.err);
 }
 
+// Standard output failed: the message, once, in place of whatever else was to come.
+int report_write_failure(ViewerRun& run, int reason) {
+    std::string message(texts::write_failure);
+    message += reason_suffix(reason);
+    message += '\n';
+    std::fwrite(message.data(), 1, message.size(), run.err);
+    return 1;
+}
+
+// What has been written, or `status` when all of it reached standard output.
+int after_flush(ViewerRun& run, int status) {
+    errno = 0;
+    if (std::fflush(run.out) == 0 && !std::ferror(run.out)) return status;
+    return report_write_failure(run, errno != 0 ? errno : EIO);
+}
+
 // A failed allocation: the data file could not be read into the listing. The
 // buffers go first, so that the message has room.
 int fail_for_memory(ViewerRun& run) {
@@ -90,16 +106,16 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     switch (first_long_option(options)) {
     case LongOption::help:
         print_usage(run, run.out);
-        return 0;
+        return after_flush(run, 0);
     case LongOption::version:
         std::fwrite(texts::version_line.data(), 1, texts::version_line.size(), run.out);
-        return 0;
+        return after_flush(run, 0);
     case LongOption::none: break;
     }
     switch (read_arguments(run, options)) {
     case ArgsOutcome::usage:
         print_usage(run, run.out);
-        return 1;
+        return after_flush(run, 1);
     case ArgsOutcome::nothing_taken:
         print_usage(run, run.err);
         return 1;
@@ -107,10 +123,14 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     }
 
     int status;
+    bool reported = false;  // a write failure has been told
     try {
         status = list_schedule(run, env);
     } catch (const StopListing&) {
         status = 1;
+    } catch (const ListingNotWritten& failed) {
+        status = report_write_failure(run, failed.reason);
+        reported = true;
     } catch (const std::bad_alloc&) {
         status = fail_for_memory(run);
     } catch (const std::length_error&) {  // a text longer than a string can ever hold
@@ -119,6 +139,7 @@ int run_viewer(const std::vector<std::string>& args, const EnvLookup& env, std::
     run.data_lines = nullptr;
     if (run.data_file) std::fclose(run.data_file);
     run.data_file = nullptr;
+    if (!reported) status = after_flush(run, status);
     return status;
 }
 

@@ -68,6 +68,69 @@ TEST(KvcheckCommandLine, FilesInTheirOrderAndTheWorstStatus) {
     }
 }
 
+// As compilers end: 1 when an error is reported (a line never shown, or a file that
+// kvmerge refuses), 0 when only warnings are, 2 on a failure; with -W (or
+// --warnings-are-errors) a warning counts as an error.
+TEST(KvcheckCommandLine, ExitStatusOfWarningsAndErrors) {
+    ScratchDir dir;
+    dir.write("GOOD.DAT", "1/1,x\r\n");
+    dir.write("WARN.DAT", "@A\r\n1/1,x\r\n\r\n2/2,y\r\n");  // a blank line inside a label
+    dir.write("ERR.DAT", bad_line);
+    dir.write("BOTH.DAT", "@A\r\n1/1,x\r\n\r\n13/1,y\r\n");
+    dir.write("NUL.DAT", std::string("1/1,x\0y\r\n", 9));  // shown, but kvmerge refuses the file
+    const std::string warning = ":3: " + to_cp932(utf8(u8"警告: ")), error = ":1: " + to_cp932(utf8(u8"エラー: "));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"GOOD.DAT"}, 0},
+        {{"WARN.DAT"}, 0},
+        {{"ERR.DAT"}, 1},
+        {{"BOTH.DAT"}, 1},
+        {{"WARN.DAT", "ERR.DAT"}, 1},
+        {{"NUL.DAT"}, 1},
+        {{"-W", "WARN.DAT"}, 1},
+        {{"WARN.DAT", "--warnings-are-errors"}, 1},
+        {{"-W", "GOOD.DAT"}, 0},
+        {{"-W", "ERR.DAT"}, 1},
+        {{"WARN.DAT", "NO.DAT"}, 2},
+        {{"-W", "WARN.DAT", "NO.DAT"}, 2},
+        // After "--" it is a file name like any other.
+        {{"WARN.DAT", "--", "-W"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const RunResult r = run_kvcheck(c.args, {}, dir.path());
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    }
+    // The reports are the same whatever the status.
+    const RunResult plain = run_kvcheck({"WARN.DAT"}, {}, dir.path());
+    EXPECT_TRUE(plain.out.starts_with("WARN.DAT" + warning)) << plain.out;
+    EXPECT_EQ(run_kvcheck({"-W", "WARN.DAT"}, {}, dir.path()).out, plain.out);
+    const RunResult both = run_kvcheck({"BOTH.DAT"}, {}, dir.path());
+    EXPECT_NE(both.out.find("BOTH.DAT" + warning), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find(to_cp932(utf8(u8"エラー: 月が 13 です"))), std::string::npos) << both.out;
+    EXPECT_TRUE(run_kvcheck({"ERR.DAT"}, {}, dir.path()).out.starts_with("ERR.DAT" + error));
+}
+
+// The usage screen and the version line are output like the reports: one that can't
+// be written is a failure.
+TEST(KvcheckCommandLine, UsageAndVersionThatCantBeWritten) {
+    for (const char* option : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(option);
+        RunRequest r;
+        r.program = "/bin/sh";
+        r.args = {"-c", "\"$0\" \"$@\" > /dev/full", kvcheck_binary(), option};
+        r.env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+        const RunResult full = run_program(r);
+        EXPECT_EQ(full.err, to_cp932(utf8(u8"kvcheck: 標準出力に書き込めません（空きがありません）\n")));
+        EXPECT_EQ(full.status, 2);
+    }
+}
+
 TEST(KvcheckCommandLine, WithoutAFileTheDefaultSchedule) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("data").c_str(), 0700), 0);

@@ -33,7 +33,8 @@ TEST(KvcheckOddFiles, ReadToTheirEnd) {
         {"a lead byte before the line end", "\x82\n13/1,x\x82\r\n", 1},
         {"a long line", long_line, 1},
         {"1Ah first", "\x1a" "13/1,x\n", 1},
-        {"labels without names", std::string(5000, '@') + "\n@\n@\n@A\n@A\n", 1},
+        // Only warnings: the label lines repeat.
+        {"labels without names", std::string(5000, '@') + "\n@\n@\n@A\n@A\n", 0},
     };
     ScratchDir dir;
     for (const Case& c : cases) {

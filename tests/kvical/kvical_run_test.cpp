@@ -344,6 +344,19 @@ TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(message, utf8(u8"カレンダーが書き込めません（空きがありません）\n"));
 
+    // The usage screen and the version line alike.
+    for (const char* option : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(option);
+        std::FILE* no_room = std::fopen("/dev/full", "w");
+        ASSERT_NE(no_room, nullptr);
+        CapturedOut said;
+        const int shown = kalvio::kvical::run_kvical({dir.file("kvical"), option}, no_env, noon_2026_12_20, no_room,
+                                                     said.file(), true);
+        std::fclose(no_room);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(said.bytes(), utf8(u8"標準出力に書き込めません（空きがありません）\n"));
+    }
+
     const Export empty = export_schedule(dir, "#only a comment\n");
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "BEGIN:VCALENDAR\r\nPRODID:-//Kalvio//kvical 0.75//JA\r\nVERSION:2.0\r\n"

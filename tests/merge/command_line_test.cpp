@@ -75,6 +75,9 @@ std::string lone(const std::string& option, const std::string& word) {
 
 std::string unused(const std::string& name) { return "3つ目のファイル名は使いません:" + name + "\n"; }
 
+// The refusal of an option the program does not know, and the usage screen after it.
+std::string unknown(const std::string& arg) { return "知らないオプションです:" + arg + "\n" + merge_usage; }
+
 const CommandCase command_cases[] = {
     {{}, merge_usage, 1, {}},
     {{"-h"}, merge_usage, 1, {}},
@@ -105,16 +108,13 @@ const CommandCase command_cases[] = {
     // The warnings of the arguments before -h still come; nothing after it is looked at.
     {{"-f", "-h", "-o"}, merge_usage, 1, {}, lone("-f", "データファイル")},
     {{"-d", "-o", "OUT.DAT", "B.DAT"}, "", 1, {}, lone("-o", "出力ファイル") + difference_needs},
-    {{"-x", "-oOUT.DAT", "A.DAT", "B.DAT"},
-     settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
-     {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+    // An option it does not know ends the run before anything is opened.
+    {{"-x", "-oOUT.DAT", "A.DAT", "B.DAT"}, "", 1, {}, unknown("-x")},
     // Without an addition file, -s sorts the default data file; no file NUL appears.
     {{"/S"},
      settings("./KALVIO.DAT", "", "./KALVIO.DAT", true) + passes("four\n", ""), 0,
      {{"KALVIO.DAT", "\n@kfour\n\n4\n"}}},
-    {{"-sd", "-fA.DAT"},
-     settings("A.DAT", "", "A.DAT", true) + passes("one\n", ""), 0,
-     {{"A.DAT", "\n@aone\n\n2\n"}}},
+    {{"-sd", "-fA.DAT"}, "", 1, {}, unknown("-sd")},
     {{"-s", "A.DAT"},
      settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,
      {{"KALVIO.DAT", "\n@kfour\n\n4\n\n@aone\n\n2\n"}}},
@@ -136,6 +136,61 @@ const CommandCase command_cases[] = {
 
 TEST(CommandLine, MessagesStatusAndFiles) {
     for (const auto& c : command_cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += "[" + a + "] ";
+        SCOPED_TRACE(shown);
+        MergeBench bench;
+        const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)},
+                                {"C.DAT", dos(c_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+        for (const auto& [name, bytes] : before) bench.put(name, bytes);
+        expect_outcome(bench.run(c.args), before, c);
+    }
+}
+
+// kvmerge does nothing it has to guess. An option whose letter it does not know, an
+// -s or -d with more behind the letter, a lone '-' or '/', and any argument of two
+// dashes but --help and --version are refused as typed, after the banner and the
+// warnings of the arguments before it, before any file name is settled or opened;
+// what follows it is not looked at. Capitals and '/' still name the known options.
+TEST(CommandLine, UnknownOptionsRefusedBeforeAnythingIsOpened) {
+    const char* refused[] = {"-x", "-X", "/x", "-m30", "-q", "-sd", "-sort", "-S1", "/Sd", "-dry", "-D2",
+                             "/dx", "-", "/", "--", "--dry-run", "--helpx", "--HELP", "--version=1", "---"};
+    for (const char* arg : refused) {
+        // Before the files, between them, and with a data file that is not there,
+        // whose open would be the first thing to fail.
+        for (const std::vector<std::string>& args : {std::vector<std::string>{arg, "A.DAT", "B.DAT"},
+                                                     std::vector<std::string>{"A.DAT", arg, "B.DAT"},
+                                                     std::vector<std::string>{"-fNONE.DAT", arg, "B.DAT", "-h"}}) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            CommandCase c{args, "", 1, {}, unknown(arg)};
+            MergeBench bench;
+            const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+            for (const auto& [name, bytes] : before) bench.put(name, bytes);
+            expect_outcome(bench.run(args), before, c);
+        }
+    }
+    const CommandCase in_order[] = {
+        // Warnings of the arguments before it stay; arguments after it are not looked at.
+        {{"-o", "-x", "-h", "-f"}, "", 1, {}, lone("-o", "出力ファイル") + unknown("-x")},
+        {{"A.DAT", "B.DAT", "C.DAT", "--dry-run", "D.DAT"}, "", 1, {}, unused("C.DAT") + unknown("--dry-run")},
+        {{"-x", "-y"}, "", 1, {}, unknown("-x")},
+        {{"-h", "-x"}, merge_usage, 1, {}},
+        // The known letters, in capitals or after '/', as before.
+        {{"-OOUT.DAT", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
+         {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/OOUT.DAT", "-FA.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
+         {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"-S", "-fA.DAT"}, settings("A.DAT", "", "A.DAT", true) + passes("one\n", ""), 0,
+         {{"A.DAT", "\n@aone\n\n2\n"}}},
+        {{"/s", "/S", "-fA.DAT"}, settings("A.DAT", "", "A.DAT", true) + passes("one\n", ""), 0,
+         {{"A.DAT", "\n@aone\n\n2\n"}}},
+        {{"-D", "/oOUT.DAT", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT", true, true) +
+         passes("one\n", "two\n"), 0, {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"-H"}, merge_usage, 1, {}},
+        {{"-help"}, merge_usage, 1, {}},
+        {{"/?x"}, merge_usage, 1, {}},
+    };
+    for (const auto& c : in_order) {
         std::string shown;
         for (const auto& a : c.args) shown += "[" + a + "] ";
         SCOPED_TRACE(shown);
@@ -355,8 +410,7 @@ TEST(CommandLine, OptionsWithSlashAndExistingPaths) {
         // Files named from the root: an existing path beginning with '/' is no option.
         {{a, b}, settings(a, b, a) + passes("", "two\n"), 0, {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
         {{"/?"}, merge_usage, 1, {}},
-        {{"/m30", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "A.DAT") + passes("", "two\n"), 0,
-         {{"A.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
+        {{"/m30", "A.DAT", "B.DAT"}, "", 1, {}, unknown("/m30")},
         {{"/oOUT.DAT", "A.DAT", "B.DAT"}, settings("A.DAT", "B.DAT", "OUT.DAT") + passes("", "two\n"), 0,
          {{"OUT.DAT", "\n@aone\n\n2\n\n@btwo\n\n1\n"}}},
         {{"/S", "A.DAT"}, settings("./KALVIO.DAT", "A.DAT", "./KALVIO.DAT", true) + passes("four\n", "one\n"), 0,

@@ -14,7 +14,7 @@ namespace {
 
 struct MergeCase {
     const char* name;
-    std::string data;      // D.DAT, lines ending in "\n" (written as CR LF)
+    std::string data;      // D.DAT, lines ending in "\n" (written as CR LF, so the output's are CR LF)
     std::string addition;  // A.DAT
     std::vector<std::string> args;
     std::string expected;  // the file written (D.DAT, or OUT.DAT with -o), line ends CR LF
@@ -75,7 +75,8 @@ const MergeCase merge_cases[] = {
      "\n@A\n\na\n\n@B\n\ny\nz\n"},
     {"blank and comment lines go after the first label, headers stay",
      "#head1\n\nhead entry\n@A\n\n#c\nb\na\n@B\n#c2\n\nz\n", "#addhead\n\n@B\ny\n", merge_args,
-     "#head1\nhead entry\n#addhead\n\n@A\n\nb\na\n\n@B\n\ny\nz\n"},
+     "#head1\nhead entry\n#addhead\n\n@A\n\nb\na\n\n@B\n\ny\nz\n",
+     "ラベルの中のコメント 2 行は書き出していません\n"},
     {"a label twice in the data file takes the addition in both places",
      "@A\n2\n@B\nq\n@A\n1\n", "@A\n3\n", merge_args,
      "\n@A\n\n2\n3\n\n@B\n\nq\n\n@A\n\n1\n3\n"},
@@ -120,6 +121,126 @@ TEST(MergeRules, OutputBytes) {
         EXPECT_EQ(bench.get("A.DAT"), dos(c.addition));
         EXPECT_TRUE(o.temp_left.empty());
     }
+}
+
+// The text with every line end as `line_end`.
+std::string with_line_ends(std::string_view text, std::string_view line_end) {
+    std::string s;
+    for (char c : text) {
+        if (c == '\n') {
+            s += line_end;
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+// The output ends its lines as the data file's first line ends: a lone LF keeps LF,
+// anything else (CR LF, no line end at all) gives CR LF. In every mode, whatever the
+// addition file's lines end with.
+TEST(MergeRules, OutputKeepsTheDataFilesFirstLineEnd) {
+    struct Form {
+        const char* name;
+        std::string data;
+        std::string_view line_end;
+    };
+    const Form forms[] = {
+        {"LF", "@A\nb\na\n@B\nz\n", "\n"},
+        {"CR LF", "@A\r\nb\r\na\r\n@B\r\nz\r\n", "\r\n"},
+        {"LF first, then CR LF", "@A\nb\r\na\r\n@B\r\nz\r\n", "\n"},
+        {"CR LF first, then LF", "@A\r\nb\na\n@B\nz\n", "\r\n"},
+        {"LF, without one on the last line", "@A\nb\na\n@B\nz", "\n"},
+    };
+    struct Mode {
+        std::vector<std::string> args;
+        const char* written;
+        std::string expected;
+    };
+    const Mode modes[] = {
+        {merge_args, "D.DAT", "\n@A\n\na\nb\nc\n\n@B\n\nz\n"},
+        {{"-s", "-fD.DAT"}, "D.DAT", "\n@A\n\na\nb\n\n@B\n\nz\n"},
+        {{"-oOUT.DAT", "D.DAT", "A.DAT"}, "OUT.DAT", "\n@A\n\na\nb\nc\n\n@B\n\nz\n"},
+        {difference_args, "OUT.DAT", "\n@A\n\na\nb\nc\n\n@B\n\nz\n"},
+    };
+    for (const Form& f : forms) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(f.name) + ", " + m.args[0]);
+            MergeBench bench;
+            bench.put("D.DAT", f.data);
+            // The addition's own line ends have no say.
+            bench.put("A.DAT", f.line_end == "\n" ? dos("@A\nc\n") : "@A\nc\n");
+            const MergeOutcome o = bench.run(m.args);
+            EXPECT_EQ(o.run.status, 0) << o.run.err;
+            EXPECT_EQ(bench.get(m.written), with_line_ends(m.expected, f.line_end));
+        }
+    }
+    // No line end at all, and a first line cut off by 1Ah before its line end: CR LF.
+    for (const std::string& data : {std::string("@A"), std::string("@A\x1a\n")}) {
+        MergeBench bench;
+        bench.put("D.DAT", data);
+        bench.put("A.DAT", "@A\nc\n");
+        EXPECT_EQ(bench.run(merge_args).run.status, 0);
+        EXPECT_EQ(bench.get("D.DAT"), dos("\n@A\n\nc\n"));
+    }
+    // An LF file stays LF however often it is merged, its UTF-8 mark kept.
+    MergeBench bench;
+    bench.put("D.DAT", "\xEF\xBB\xBF@A\nb\n");
+    bench.put("A.DAT", dos("@A\na\n"));
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(bench.run(merge_args).run.status, 0);
+        EXPECT_EQ(bench.get("D.DAT"), "\xEF\xBB\xBF\n@A\n\na\nb\n");
+    }
+}
+
+// Comment lines after the data file's first label line are not written; a run that
+// succeeds says how many, on standard error right before its finished message. The
+// header's comments are written, and the addition file's are not the user's schedule.
+TEST(MergeRules, CommentsLeftOutAreCounted) {
+    struct Case {
+        const char* name;
+        std::string data, addition;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"comments in the header only", "#one\n# two\n@A\n1\n", "@A\n2\n", merge_args, ""},
+        {"no comment", "@A\n1\n", "@A\n2\n", merge_args, ""},
+        {"comments inside labels, also one the addition does not name",
+         "#head\n@A\n# 年末は大掃除を忘れずに\n1\n@B\n#b\n#\n", "@A\n#add\n2\n", merge_args,
+         "ラベルの中のコメント 3 行は書き出していません\n"},
+        {"with -s", "@A\n#a\n1\n", "", sort_args, "ラベルの中のコメント 1 行は書き出していません\n"},
+        {"with -d", "@A\n#a\n1\n", "@A\n2\n", difference_args,
+         "ラベルの中のコメント 1 行は書き出していません\n"},
+        {"only the addition has them", "@A\n1\n", "#h\n@A\n#a\n2\n", merge_args, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeBench bench;
+        bench.put("D.DAT", dos(c.data));
+        bench.put("A.DAT", dos(c.addition));
+        const MergeOutcome o = bench.run(c.args);
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.run.err, c.err);
+        EXPECT_TRUE(o.run.out.ends_with("ファイルに書き込みます\n終了しました\n")) << o.run.out;
+    }
+    // Right before the finished message where both streams meet.
+    MergeBench bench;
+    bench.put("D.DAT", dos("@A\n#a\n1\n"));
+    bench.put("A.DAT", dos("@A\n2\n"));
+    RunRequest r = bench.request(merge_args);
+    r.args = {"-c", "exec \"$0\" \"$@\" 2>&1", r.program, "D.DAT", "A.DAT"};
+    r.program = "/bin/sh";
+    const RunResult together = run_program(r);
+    EXPECT_TRUE(together.out.ends_with(
+        "ファイルに書き込みます\nラベルの中のコメント 1 行は書き出していません\n終了しました\n"))
+        << together.out;
+    // A run that fails says nothing of them, and leaves the file as it was.
+    bench.put("D.DAT", dos("@A\n#a\n1\n"));
+    const MergeOutcome failed = bench.run({"D.DAT", "NONE.DAT"});
+    EXPECT_EQ(failed.run.status, 1);
+    EXPECT_EQ(failed.run.err.find("ラベルの中のコメント"), std::string::npos);
+    EXPECT_EQ(bench.get("D.DAT"), dos("@A\n#a\n1\n"));
 }
 
 TEST(MergeRules, MergingTwiceEqualsOnce) {
