@@ -17,6 +17,7 @@ struct FileKind {
     LineEncoding kind = LineEncoding::ascii;
     bool marked = false;
     std::uint64_t mixed_line = 0;  // 0: the file keeps to one kind
+    std::uint64_t utf8_lines = 0, cp932_lines = 0;
 };
 
 // The kind of the file in `slot`, read from its start to its end and set back there;
@@ -36,13 +37,16 @@ bool examine(MergeRun& run, Slot slot, FileKind& file) {
             file.kind = LineEncoding::utf8;
             line.remove_prefix(utf8_mark.size());
         }
-        const LineEncoding kind = line_encoding(line);
+        LineEncoding kind = line_encoding(line);
+        // The mark is UTF-8 text of the first line.
+        if (number == 1 && file.marked && kind == LineEncoding::ascii) kind = LineEncoding::utf8;
         if (kind == LineEncoding::ascii) continue;
+        ++(kind == LineEncoding::utf8 ? file.utf8_lines : file.cp932_lines);
         if (file.kind == LineEncoding::ascii) {
             file.kind = kind;
-        } else if (kind != file.kind) {
+        } else if (kind != file.kind && file.mixed_line == 0) {
+            // Read on: the message counts the lines of each kind.
             file.mixed_line = number;
-            break;
         }
     }
     std::clearerr(s.file.get());
@@ -66,7 +70,10 @@ EncodingCheck settle_encoding(MergeRun& run, EncodingMix& mix) {
     for (auto [slot, file] : {std::pair{Slot::data, &data_file}, std::pair{Slot::addition, &addition_file}}) {
         if (!examine(run, slot, *file)) return EncodingCheck::failed;
         if (file->mixed_line != 0) {
-            mix = {slot, file->mixed_line};
+            const bool mostly_utf8 = file->utf8_lines != file->cp932_lines
+                                         ? file->utf8_lines > file->cp932_lines
+                                         : file->kind == LineEncoding::utf8;
+            mix = {slot, file->mixed_line, mostly_utf8, mostly_utf8 ? file->cp932_lines : file->utf8_lines};
             return EncodingCheck::mixed;
         }
     }

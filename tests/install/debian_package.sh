@@ -49,7 +49,8 @@ grep -q 'Installed-Size:' "$work/info" || fail "no Installed-Size in dpkg-deb --
 # Contents: exactly the installed tree under /usr (directories aside), with Debian's
 # copyright file and changelog in place of LICENSE.
 doc=./usr/share/doc/kalvio
-expected=($doc/KALVIO.DAT $doc/README.md $doc/copyright $doc/changelog.Debian.gz)
+expected=($doc/KALVIO.DAT $doc/KALVIO.SJIS.DAT $doc/README.md $doc/copyright $doc/changelog.Debian.gz
+          ./usr/share/man/man5/kalvio.5.gz ./usr/share/man/ja/man5/kalvio.5.gz)
 for p in "${programs[@]}"; do
     expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/man/ja/man1/$p.1.gz")
 done

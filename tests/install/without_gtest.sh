@@ -31,7 +31,10 @@ for p in "${programs[@]}"; do
         [ -f "$work/dest/$f" ] || fail "install without GoogleTest left out $f"
     done
 done
-for f in KALVIO.DAT README.md LICENSE; do
+for f in usr/share/man/man5/kalvio.5.gz usr/share/man/ja/man5/kalvio.5.gz; do
+    [ -f "$work/dest/$f" ] || fail "install without GoogleTest left out $f"
+done
+for f in KALVIO.DAT KALVIO.SJIS.DAT README.md LICENSE; do
     [ -f "$work/dest/usr/share/doc/kalvio/$f" ] || fail "install without GoogleTest left out usr/share/doc/kalvio/$f"
 done
 
