@@ -40,6 +40,11 @@ for p in "${programs[@]}"; do
     # No name or time stamp inside: the same page always gives the same bytes.
     [ "$(od -An -tx1 -j4 -N4 "$en" | tr -d ' ')" = 00000000 ] || fail "English page of $p has a time stamp in its gzip header"
 done
+# The format's page, section 5, as the programs' pages.
+en=$dest/usr/share/man/man5/kalvio.5.gz ja=$dest/usr/share/man/ja/man5/kalvio.5.gz
+cmp -s "$source/docs/kalvio.5" <(gzip -dc "$en") || fail "English page kalvio.5 differs from docs/"
+cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/kalvio.5" -) <(gzip -dc "$ja") \
+    || fail "Japanese page kalvio.5 differs from docs/ja/ with its break points"
 for f in KALVIO.DAT KALVIO.SJIS.DAT; do
     cmp -s "$source/examples/$f" "$dest/usr/share/doc/kalvio/$f" || fail "sample schedule $f differs"
 done
