@@ -451,14 +451,18 @@ void say_comments_left_out(MergeRun& run) {
 
 // The first merge into the default data file in the user's data folder makes the
 // file (and its folders) when it is not there yet, and says so. A data file that is
-// named, or one the run only reads (-d, -o elsewhere), is never made. 1 when it
+// named, one the run only reads (-d, -o elsewhere) or only sorts (-s alone) is
+// never made. 1 when it
 // can't be made (the open failure, with the reason).
 int make_default_data_file(MergeRun& run, const EnvLookup& env) {
     const std::string& path = run.options.data_path;
-    if (run.options.difference || run.options.output_path != path || path != user_data_path(env) ||
-        !nothing_at(path)) {
+    if (run.options.difference || run.null_addition || run.options.output_path != path ||
+        path != user_data_path(env) || !nothing_at(path)) {
         return 0;
     }
+    // An addition file that isn't there fails the run as it would with a data file:
+    // nothing is made for it.
+    if (!exists_at(run.options.addition_path)) return fail_open(run, t::kind_addition, run.options.addition_path);
     if (!make_first_data_file(path, run.first_data)) return fail_open(run, t::kind_data, path);
     if (run.first_data.made) {
         NamedMessage message;

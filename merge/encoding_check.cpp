@@ -37,9 +37,9 @@ bool examine(MergeRun& run, Slot slot, FileKind& file) {
             file.kind = LineEncoding::utf8;
             line.remove_prefix(utf8_mark.size());
         }
-        LineEncoding kind = line_encoding(line);
-        // The mark is UTF-8 text of the first line.
-        if (number == 1 && file.marked && kind == LineEncoding::ascii) kind = LineEncoding::utf8;
+        const LineEncoding kind = line_encoding(line);
+        // The mark is UTF-8 text of its own, whatever the rest of its line is.
+        if (number == 1 && file.marked) ++file.utf8_lines;
         if (kind == LineEncoding::ascii) continue;
         ++(kind == LineEncoding::utf8 ? file.utf8_lines : file.cp932_lines);
         if (file.kind == LineEncoding::ascii) {

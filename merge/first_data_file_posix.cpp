@@ -12,6 +12,11 @@ bool nothing_at(const std::string& path) {
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+bool exists_at(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 bool make_first_data_file(const std::string& path, FirstDataFile& made) {
     made = FirstDataFile{};
     // The missing folders, from the innermost out to the first one that is there.

@@ -26,6 +26,9 @@ bool make_first_data_file(const std::string& path, FirstDataFile& made);
 // may be made there.
 bool nothing_at(const std::string& path);
 
+// True when `path` names something that stat reaches; false with errno set.
+bool exists_at(const std::string& path);
+
 // Takes away what make_first_data_file made, as long as the file is still the one
 // made and still empty: the run that made it has put nothing there.
 void remove_first_data_file(const std::string& path, const FirstDataFile& made);
