@@ -192,7 +192,8 @@ bool event_text(const EventPlan& plan, const EventTexts& texts, std::time_t stam
     }
     ok = ok && append_property(icalproperty_new_rrule(recurrence_of(plan.rule)), out);
     if (!ok) return false;
-    append_text_property("SUMMARY", texts.summary, out);
+    // An empty text is left out: a reader takes "SUMMARY:" for a property without value.
+    if (!texts.summary.empty()) append_text_property("SUMMARY", texts.summary, out);
     if (!texts.description.empty()) append_text_property("DESCRIPTION", texts.description, out);
     // One category, the label's name: a comma in it is part of the name.
     if (!texts.category.empty()) append_text_property("CATEGORIES", texts.category, out);
