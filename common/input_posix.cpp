@@ -23,9 +23,16 @@ std::FILE* open_for_reading(const std::string& path) {
     return file;
 }
 
+bool is_regular_file(std::FILE* file) {
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit) {
     copied = false;
-    if (lseek(fileno(file), 0, SEEK_CUR) >= 0) return file;
+    // Only a regular file is read as a file: a device that seeks (/dev/zero) may still
+    // never end.
+    if (is_regular_file(file)) return file;
     // Unnamed from the start (or named only for a moment where the system can't do
     // without), so nothing is left behind and no one else can open it.
     std::FILE* copy = std::tmpfile();

@@ -12,7 +12,10 @@ namespace kalvio {
 // (EISDIR for a directory).
 std::FILE* open_for_reading(const std::string& path);
 
-// A file that can't be set back to its start (a pipe, a FIFO) is read once, up to
+// Whether `file` is a regular file, which ends where its size says.
+bool is_regular_file(std::FILE* file);
+
+// Anything but a regular file (a pipe, a FIFO, a device such as /dev/zero) is read once, up to
 // its end or its first 1Ah byte, into an unnamed temporary file that takes its place
 // and can be read again as often as needed; `copied` tells that this happened. Any
 // other file is returned as it is. nullptr, with the file closed, when the copy

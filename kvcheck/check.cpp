@@ -1,12 +1,15 @@
 #include "kvcheck/check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "common/cp932_tables.h"
 #include "common/sjis.h"
 #include "common/weekday_names.h"
+#include "merge/entry_store.h"
 #include "merge/passes.h"
 #include "viewer/reader.h"
 
@@ -19,18 +22,21 @@ constexpr std::size_t quote_limit = 24;
 
 // The text from `p` up to `end` (or the line's end) as a message shows it: control
 // bytes as "?", so no escape sequence of the file reaches the terminal, and a long
-// field cut with "…".
+// field cut with "…". A lead byte is a character with the next byte only when that is
+// a trail byte: a control byte never hides behind one. A lone byte of 80h to 9Fh, which
+// a terminal may take for a control, is a "?" too.
 std::string quote(const char* p, const char* end = nullptr) {
     if (!end) end = p + std::strlen(p);
     std::string out;
     for (const char* q = p; q < end;) {
         const auto c = static_cast<unsigned char>(*q);
-        const std::size_t size = is_lead_byte(c) && q + 1 < end ? 2 : 1;
+        const std::size_t size =
+            is_lead_byte(c) && q + 1 < end && is_trail_byte(static_cast<unsigned char>(q[1])) ? 2 : 1;
         if (out.size() + size > quote_limit) {
             out += "…";
             break;
         }
-        if (size == 1 && (c < 0x20 || c == 0x7F)) {
+        if (size == 1 && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
             out += '?';
         } else {
             out.append(q, size);
@@ -241,21 +247,91 @@ char32_t next_utf8(const unsigned char*& p) {
     return value;
 }
 
+// Reports held past this many bytes of text go to the temporary file.
+constexpr std::size_t held_in_memory = 256 * 1024;
+
 }  // namespace
 
-void ScheduleCheck::add_end_mark(std::uint64_t line) {
-    LineReports(reports_, line).add(Finding::end_of_file_mark);
+HeldReports::~HeldReports() {
+    if (spill_) std::fclose(spill_);
 }
 
-std::vector<Report> ScheduleCheck::finish() {
-    std::stable_sort(reports_.begin(), reports_.end(),
-                     [](const Report& a, const Report& b) { return a.line < b.line; });
-    return std::move(reports_);
+void HeldReports::add(const Report& report) {
+    if (!spill_ && kept_bytes_ < held_in_memory) {
+        kept_.push_back(report);
+        kept_bytes_ += report.text.size() + sizeof report;
+        return;
+    }
+    if (!spill_) {
+        errno = 0;
+        spill_ = std::tmpfile();
+        if (!spill_) throw TableFailure{errno != 0 ? errno : EIO};
+    }
+    const std::uint64_t head[3] = {report.line, static_cast<std::uint64_t>(report.finding), report.text.size()};
+    errno = 0;
+    if (std::fwrite(head, sizeof head, 1, spill_) != 1 ||
+        std::fwrite(report.text.data(), 1, report.text.size(), spill_) != report.text.size()) {
+        throw TableFailure{errno != 0 ? errno : EIO};
+    }
+}
+
+void HeldReports::release(const ReportSink& sink) {
+    for (const Report& r : kept_) sink(r);
+    kept_.clear();
+    kept_.shrink_to_fit();
+    kept_bytes_ = 0;
+    if (!spill_) return;
+    std::FILE* spill = spill_;
+    spill_ = nullptr;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(spill, std::fclose);
+    errno = 0;
+    if (std::fflush(spill) != 0 || std::fseek(spill, 0, SEEK_SET) != 0) throw TableFailure{errno != 0 ? errno : EIO};
+    std::uint64_t head[3];
+    while (std::fread(head, sizeof head, 1, spill) == 1) {
+        Report r{head[0], static_cast<Finding>(head[1]), std::string(head[2], '\0')};
+        if (std::fread(r.text.data(), 1, r.text.size(), spill) != r.text.size()) break;
+        sink(r);
+    }
+    if (std::ferror(spill)) throw TableFailure{errno != 0 ? errno : EIO};
+}
+
+void LineReports::add(Finding finding, std::initializer_list<std::string_view> values) {
+    check_.report({line_, finding, message_text(finding, values)});
+}
+
+void ScheduleCheck::report(const Report& r) {
+    if (blank_after_entry_) {
+        held_.add(r);
+    } else {
+        sink_(r);
+    }
+}
+
+void ScheduleCheck::end_mark_before(std::uint64_t line) {
+    if (end_mark_line_ == 0 || end_mark_line_ > line) return;
+    const std::uint64_t at = end_mark_line_;
+    end_mark_line_ = 0;
+    LineReports(*this, at).add(Finding::end_of_file_mark);
+}
+
+void ScheduleCheck::release_held(bool blank_dropped) {
+    if (!blank_after_entry_) return;
+    const std::uint64_t blank = *blank_after_entry_;
+    blank_after_entry_.reset();
+    if (blank_dropped) LineReports(*this, blank).add(Finding::blank_in_label);
+    held_.release(sink_);
+}
+
+void ScheduleCheck::finish() {
+    release_held(false);
+    end_mark_before(UINT64_MAX);
 }
 
 void ScheduleCheck::add_line(std::string_view raw, std::string_view viewed) {
     ++line_;
-    LineReports says(reports_, line_);
+    // The 1Ah byte's report is known before its line is read: it comes first of them.
+    end_mark_before(line_);
+    LineReports says(*this, line_);
     const bool first = line_ == 1;
     // kvmerge takes the bytes as they are, less the mark at the start of the file.
     std::string_view merged = raw;
@@ -332,24 +408,33 @@ void ScheduleCheck::check_label(LineReports& says, const DataLine& line, std::st
     if (!merged.starts_with('@')) {
         says.add(Finding::prefixed_label);
     } else if (line.kind == LineKind::label) {
-        const auto [at, fresh] = label_lines_.try_emplace(std::string(merged), line_);
-        if (!fresh) {
-            says.add(Finding::label_line_repeated, {number(static_cast<long>(at->second))});
+        if (const std::uint64_t first = label_lines_.first_seen(merged, line_)) {
+            says.add(Finding::label_line_repeated, {number(static_cast<long>(first))});
             return;
         }
     }
     if (line.kind != LineKind::label) return;
-    const std::string key(line.key());
-    const auto [at, fresh] = label_keys_.try_emplace(key, line_);
-    if (!fresh) says.add(Finding::label_key_reused, {quote(key.c_str()), number(static_cast<long>(at->second))});
+    const std::string_view key = line.key();
+    // One byte, or a lead byte and its trail byte: an index below 10000h.
+    std::size_t index = 0;
+    for (const char c : key) index = (index << 8) | static_cast<unsigned char>(c);
+    if (label_keys_.empty()) label_keys_.resize(std::size_t{1} << 16);
+    std::uint64_t& first = label_keys_[index & 0xFFFF];
+    if (first == 0) {
+        first = line_;
+    } else {
+        says.add(Finding::label_key_reused, {quote(key.data(), key.data() + key.size()), number(static_cast<long>(first))});
+    }
 }
 
 void ScheduleCheck::check_merge_sections(LineReports& says, std::string_view merged) {
     if (merged.starts_with('@')) {
+        release_held(false);
         in_label_ = true;
         entry_before_ = false;
-        blank_after_entry_.reset();
         label_entries_.clear();
+        label_line_ = line_;
+        label_entry_count_ = 0;
         return;
     }
     if (!in_label_) return;
@@ -361,14 +446,17 @@ void ScheduleCheck::check_merge_sections(LineReports& says, std::string_view mer
         says.add(Finding::comment_in_label);
         return;
     }
-    // An entry: the blank lines before it, since the last entry, part the label.
-    if (blank_after_entry_) {
-        LineReports(reports_, *blank_after_entry_).add(Finding::blank_in_label);
-        blank_after_entry_.reset();
-    }
+    // An entry: the blank lines before it, since the last entry, part the label; its
+    // own reports come after that one's.
+    release_held(true);
     entry_before_ = true;
-    const auto [at, fresh] = label_entries_.try_emplace(sort_key(merged, file_encoding_ == LineEncoding::utf8), line_);
-    if (!fresh) says.add(Finding::duplicate_entry, {number(static_cast<long>(at->second))});
+    if (++label_entry_count_ == EntryStore::max_entries) {
+        says.add(Finding::label_entry_limit,
+                 {number(static_cast<long>(label_line_)), number(EntryStore::max_entries - 1)});
+    }
+    if (const std::uint64_t first = label_entries_.first_seen(sort_key(merged, file_encoding_ == LineEncoding::utf8), line_)) {
+        says.add(Finding::duplicate_entry, {number(static_cast<long>(first))});
+    }
 }
 
 }  // namespace kalvio::check

@@ -12,6 +12,7 @@
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "kvcheck/check.h"
+#include "kvcheck/input_posix.h"
 #include "kvcheck/texts.h"
 #include "viewer/data_input.h"
 
@@ -32,15 +33,27 @@ bool counts_as_error(Finding finding, bool warnings_are_errors) {
            finding == Finding::utf8_line_in_cp932;
 }
 
-// Writes `name` as it is and `text` (CP932) in the stream's encoding.
+// Writes `name` as it is and `text` (CP932) in the stream's encoding. Whatever the
+// conversion makes of the text, no control byte but the line end reaches the reader:
+// nor, in UTF-8, a control character of U+0080 to U+009F.
 void write_named(const CheckStreams& s, std::FILE* to, std::string_view name, std::string_view text) {
     std::string bytes(name);
+    const std::size_t from = bytes.size();
     if (s.utf8) {
         Cp932ToUtf8 converter;
         converter.convert(text, bytes);
         converter.finish(bytes);
     } else {
         bytes += text;
+    }
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+            bytes[i] = '?';
+        } else if (s.utf8 && c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(bytes[i + 1]) <= 0x9F) {
+            bytes.replace(i, 2, "?");
+        }
     }
     std::fwrite(bytes.data(), 1, bytes.size(), to);
 }
@@ -58,58 +71,29 @@ void print_usage(const CheckStreams& s, std::FILE* to, const std::string& defaul
     write_named(s, to, default_path, t::usage_tail);
 }
 
-// Where the file's text ends early: the line of its first 1Ah byte when something
-// else than line ends and blanks follows it, else 0. Reads the file from its start
-// and sets it back there; a pipe, which can't be set back, is not looked at.
-std::uint64_t line_of_early_end(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_SET) != 0) return 0;
-    char buf[1 << 16];
-    std::uint64_t line = 1, mark_line = 0;
-    std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, file)) > 0) {
-        for (std::size_t i = 0; i < got; ++i) {
-            const char c = buf[i];
-            if (mark_line == 0) {
-                if (c == '\n') ++line;
-                if (c == '\x1a') mark_line = line;
-            } else if (c != '\r' && c != '\n' && c != '\x1a' && c != ' ' && c != '\t') {
-                std::clearerr(file);
-                std::fseek(file, 0, SEEK_SET);
-                return mark_line;
-            }
-        }
-    }
-    std::clearerr(file);
-    std::fseek(file, 0, SEEK_SET);
-    return 0;
-}
-
-// Checks one open file and writes its reports.
-Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file, bool warnings_are_errors) {
-    ScheduleCheck check;
-    const std::uint64_t early_end = line_of_early_end(file);
+// Checks one open file and writes its reports as they are found.
+Status check_file(const CheckStreams& s, std::string_view name, std::FILE* file, std::uint64_t early_end,
+                  bool warnings_are_errors) {
+    std::string text;
+    bool errors = false;
+    ScheduleCheck check([&](const Report& r) {
+        if (counts_as_error(r.finding, warnings_are_errors)) errors = true;
+        text = ":";  // appended piece by piece: a sum here draws a false -Wrestrict at -O3
+        text += std::to_string(r.line);
+        text += ": ";
+        text += severity_word(message(r.finding).severity);
+        text += ": ";
+        text += r.text;
+        text += '\n';
+        write_named(s, s.out, name, text);
+    });
     if (early_end != 0) check.add_end_mark(early_end);
     DataLines lines(file, true);  // each line as the viewer reads it, and as it stands
     std::string_view line;
     LineReader::Status status;
     while ((status = lines.reader().next(line)) == LineReader::Status::line) check.add_line(lines.bytes(), line);
     const int read_error = errno;
-
-    const std::vector<Report> reports = check.finish();
-    std::string where;
-    bool errors = false;
-    for (const Report& r : reports) {
-        const Severity severity = message(r.finding).severity;
-        if (counts_as_error(r.finding, warnings_are_errors)) errors = true;
-        std::string text = ":";  // appended piece by piece: a sum here draws a false -Wrestrict at -O3
-        text += std::to_string(r.line);
-        text += ": ";
-        text += severity_word(severity);
-        text += ": ";
-        text += r.text;
-        text += '\n';
-        write_named(s, s.out, name, text);
-    }
+    check.finish();
     if (status == LineReader::Status::error) {
         complain(s, name, t::read_failure, read_error);
         return failed;
@@ -125,12 +109,22 @@ Status check_path(const CheckStreams& s, const std::string& path, bool warnings_
         return failed;
     }
     Status status;
+    CheckInput input;
     try {
-        status = check_file(s, path, file, warnings_are_errors);
+        if (!prepare_input(file, input)) {
+            complain(s, path, t::read_failure, errno);
+            status = failed;
+        } else {
+            status = check_file(s, path, input.file, input.early_end_line, warnings_are_errors);
+        }
     } catch (const std::bad_alloc&) {
         complain(s, path, t::read_failure, ENOMEM);
         status = failed;
+    } catch (const TableFailure& f) {
+        complain(s, path, t::read_failure, f.reason);
+        status = failed;
     }
+    if (input.copied) std::fclose(input.file);
     if (!standard_input) std::fclose(file);
     return status;
 }
@@ -183,6 +177,14 @@ int run_check(const std::vector<std::string>& args, const std::string& program_p
         }
     }
     if (paths.empty()) paths.push_back(default_path);
+    // Standard input is read once, where it is first named.
+    bool input_named = false;
+    std::erase_if(paths, [&](const std::string& path) {
+        if (path != t::standard_input_name) return false;
+        const bool again = input_named;
+        input_named = true;
+        return again;
+    });
 
     Status worst = clean;
     for (const std::string& path : paths) {

@@ -13,7 +13,7 @@
 namespace kalvio::check {
 
 enum class Severity : std::uint8_t {
-    error,    // the line is never shown
+    error,    // the line is never shown, or kvmerge refuses the file
     warning,  // shown, but probably not as meant, or lost by kvmerge
 };
 
@@ -44,6 +44,7 @@ enum class Finding : std::uint8_t {
     no_title_comma,
     deletion_line,
     end_of_file_mark,
+    label_entry_limit,
     // Warnings: shown, but perhaps not as meant.
     dated_time_field_long,
     dated_time_field_open,
@@ -113,6 +114,8 @@ inline constexpr Message messages[] = {
      "- で始まる行は削除の指示です。表示はされず、kvmerge が作り直すラベルの中では同じ予定を消します"},
     {Finding::end_of_file_mark, Severity::error, Verdict::never_shown,
      "1Ah（Ctrl-Z）でファイルが終わります。ここから後の行はどれも表示されません"},
+    {Finding::label_entry_limit, Severity::error, Verdict::shown,
+     "%1 行目のラベルの予定が %2 を越えます。kalvio は表示しますが、kvmerge はこのファイルをマージしません"},
 
     {Finding::dated_time_field_long, Severity::warning, Verdict::shown,
      "番組の%1「%2」が長すぎます（半角 2 文字まで）。番組ではなく、ふつうの予定として全文が表示されます"},

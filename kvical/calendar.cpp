@@ -2,6 +2,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -22,12 +23,80 @@ bool add(icalcomponent* c, icalproperty* made) {
     return true;
 }
 
-bool serialize(icalcomponent* c, std::string& out) {
-    char* text = icalcomponent_as_ical_string_r(c);
+// Content lines are cut at this many octets (their CR LF aside), a continuation line's
+// leading blank included.
+constexpr std::size_t line_octets = 75;
+
+// Appends `line` as content lines of at most line_octets octets, each ended by CR LF, cut
+// only between characters: a byte 80h to BFh continues a UTF-8 character.
+void append_folded(std::string_view line, std::string& out) {
+    std::size_t room = line_octets;
+    while (line.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == 0) cut = room;  // no character boundary at all: not UTF-8, cut anyway
+        out.append(line.substr(0, cut));
+        out += "\r\n ";
+        line.remove_prefix(cut);
+        room = line_octets - 1;
+    }
+    out.append(line);
+    out += "\r\n";
+}
+
+// libical's text of a component or property, its folding undone and its lines folded
+// again by append_folded: libical may fold a line between its CR and its LF.
+bool append_refolded(char* text, std::string& out) {
     if (!text) return false;
-    out.assign(text);
+    std::string joined;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '\r' && p[1] == '\n' && (p[2] == ' ' || p[2] == '\t')) {
+            p += 2;
+            continue;
+        }
+        joined += *p;
+    }
     std::free(text);
+    std::string_view rest(joined);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) append_folded(line, out);
+    }
     return true;
+}
+
+bool append_property(icalproperty* made, std::string& out) {
+    if (!made) return false;
+    const bool ok = append_refolded(icalproperty_as_ical_string_r(made), out);
+    icalproperty_free(made);
+    return ok;
+}
+
+// A TEXT value as iCalendar writes it: backslash, semicolon, comma and line feed
+// escaped.
+std::string text_value(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case ';': out += "\\;"; break;
+            case ',': out += "\\,"; break;
+            case '\n': out += "\\n"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void append_text_property(std::string_view name, std::string_view text, std::string& out) {
+    std::string line(name);
+    line += ':';
+    line += text_value(text);
+    append_folded(line, out);
 }
 
 icaltimetype date_of(DayNumber day) {
@@ -98,7 +167,7 @@ bool calendar_frame(std::string& head, std::string& tail) {
         return false;
     }
     std::string text;
-    if (!serialize(c, text)) return false;
+    if (!append_refolded(icalcomponent_as_ical_string_r(c), text)) return false;
     // The events go where the empty calendar ends.
     const std::size_t at = text.rfind(calendar_end);
     if (at == std::string::npos) return false;
@@ -107,24 +176,30 @@ bool calendar_frame(std::string& head, std::string& tail) {
     return true;
 }
 
+// Every line is made here, the values that aren't text by libical.
 bool event_text(const EventPlan& plan, const EventTexts& texts, std::time_t stamp, std::string& out) {
-    Component event(icalcomponent_new_vevent());
-    if (!event) return false;
-    icalcomponent* e = event.get();
+    out = "BEGIN:VEVENT\r\n";
+    append_text_property("UID", texts.uid, out);
     const icaltimetype start = plan.timed ? time_of(plan.start_day, plan.start_minute) : date_of(plan.start_day);
-    bool ok = add(e, icalproperty_new_uid(texts.uid.c_str())) &&
-              add(e, icalproperty_new_dtstamp(
-                         icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone()))) &&
-              add(e, icalproperty_new_dtstart(start));
+    bool ok = append_property(icalproperty_new_dtstamp(
+                                  icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone())),
+                              out) &&
+              append_property(icalproperty_new_dtstart(start), out);
     if (ok && plan.timed && plan.length_minutes) {
-        ok = add(e, icalproperty_new_dtend(time_of(plan.start_day, plan.start_minute + *plan.length_minutes)));
+        // A programme that ends as it starts is on for its minute.
+        const int length = std::max(*plan.length_minutes, 1);
+        ok = append_property(icalproperty_new_dtend(time_of(plan.start_day, plan.start_minute + length)), out);
     }
-    ok = ok && add(e, icalproperty_new_rrule(recurrence_of(plan.rule))) &&
-         add(e, icalproperty_new_summary(texts.summary.c_str()));
-    if (ok && !texts.description.empty()) ok = add(e, icalproperty_new_description(texts.description.c_str()));
-    if (ok && !texts.category.empty()) ok = add(e, icalproperty_new_categories(texts.category.c_str()));
-    if (ok && texts.highlighted) ok = add(e, icalproperty_new_priority(1));
-    return ok && serialize(e, out);
+    ok = ok && append_property(icalproperty_new_rrule(recurrence_of(plan.rule)), out);
+    if (!ok) return false;
+    // An empty text is left out: a reader takes "SUMMARY:" for a property without value.
+    if (!texts.summary.empty()) append_text_property("SUMMARY", texts.summary, out);
+    if (!texts.description.empty()) append_text_property("DESCRIPTION", texts.description, out);
+    // One category, the label's name: a comma in it is part of the name.
+    if (!texts.category.empty()) append_text_property("CATEGORIES", texts.category, out);
+    if (texts.highlighted && !append_property(icalproperty_new_priority(1), out)) return false;
+    out += "END:VEVENT\r\n";
+    return true;
 }
 
 }  // namespace kalvio::kvical

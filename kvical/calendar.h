@@ -1,5 +1,5 @@
-// The calendar's text, made by libical: the VCALENDAR around the events, and each
-// VEVENT on its own, so that events are written as they are read and no calendar is
+// The calendar's text: the VCALENDAR around the events, and each VEVENT on its own,
+// every line folded here and every value other than text made by libical, so that events are written as they are read and no calendar is
 // held in memory whole.
 #pragma once
 

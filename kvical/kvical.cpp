@@ -3,7 +3,9 @@
 #include "kvical/kvical.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <new>
 #include <string_view>
 
@@ -14,6 +16,7 @@
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "common/utf8_input.h"
+#include "common/utf8_sequences.h"
 #include "kvical/calendar.h"
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
@@ -103,28 +106,129 @@ ArgsOutcome read_arguments(KvicalRun& run, const std::vector<std::string>& args)
     return ArgsOutcome::calendar;
 }
 
-// The calendar's form of a CP932 text from the schedule: UTF-8, without the control
-// characters that a calendar text can't hold. An escape sequence (ESC "[" up to its
-// final byte) colours the text on a terminal and is not part of what it shows.
-std::string calendar_text(std::string_view cp932) {
-    std::string utf8;
-    Cp932ToUtf8 converter;
-    converter.convert(cp932, utf8);
-    converter.finish(utf8);
+// Where an escape sequence that begins at `text[at]` (ESC, or a C1 control written in
+// UTF-8) ends: CSI up to its final byte, OSC and the other strings (DCS, SOS, PM, APC)
+// up to BEL or ST, any other sequence after its final byte. 0 when no sequence begins
+// there.
+std::size_t escape_end(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    unsigned kind;  // the final byte of ESC's two-byte form: '[' CSI, ']' OSC...
+    std::size_t i;
+    if (byte(at) == 0x1B) {
+        kind = byte(at + 1);
+        i = at + 2;
+        if (at + 1 >= text.size()) return text.size();
+    } else if (byte(at) == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F) {
+        kind = byte(at + 1) - 0x40;  // C1 control 8xh/9xh is ESC followed by 4xh/5xh
+        i = at + 2;
+    } else {
+        return 0;
+    }
+    const auto string_end = [&](std::size_t from) {
+        for (std::size_t k = from; k < text.size(); ++k) {
+            if (byte(k) == 0x07) return k + 1;
+            if (byte(k) == 0x1B && byte(k + 1) == '\\') return k + 2;
+            if (byte(k) == 0xC2 && byte(k + 1) == 0x9C) return k + 2;
+        }
+        return text.size();
+    };
+    switch (kind) {
+        case '[':
+            // Parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh, a final byte 40h-7Eh;
+            // a sequence cut short ends where it stops fitting.
+            while (byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
+            while (byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
+            return byte(i) >= 0x40 && byte(i) <= 0x7E ? i + 1 : i;
+        case ']': case 'P': case 'X': case '^': case '_':
+            return string_end(i);
+        default:
+            if (byte(at) != 0x1B) return i;  // any other C1 control alone
+            // ESC, intermediate bytes 20h-2Fh, a final byte 30h-7Eh.
+            i = at + 1;
+            while (byte(i) >= 0x20 && byte(i) <= 0x2F) ++i;
+            return byte(i) >= 0x30 && byte(i) <= 0x7E ? i + 1 : i;
+    }
+}
+
+// The calendar's form of a UTF-8 text from the schedule: without the control characters
+// that a calendar text can't hold, nor the escape sequences that colour or retitle a
+// terminal, which are no part of what it shows. TAB stays.
+std::string calendar_text(std::string_view utf8) {
     std::string text;
     text.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c == '\x1b' && i + 1 < utf8.size() && utf8[i + 1] == '[') {
-            i += 2;
-            while (i < utf8.size() && !(utf8[i] >= 0x40 && utf8[i] <= 0x7E)) ++i;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (const std::size_t end = escape_end(utf8, i)) {
+            i = end;
             continue;
         }
+        const unsigned char c = static_cast<unsigned char>(utf8[i++]);
         if ((c < 0x20 && c != '\t') || c == 0x7F) continue;
         text += static_cast<char>(c);
     }
     return text;
 }
+
+std::string utf8_of_cp932(std::string_view cp932) {
+    std::string utf8;
+    Cp932ToUtf8 converter;
+    converter.convert(cp932, utf8);
+    converter.finish(utf8);
+    return utf8;
+}
+
+// A line as the file holds it and as the viewer reads it. A UTF-8 line was converted to
+// CP932 to be read: a text within it is taken from the line's own bytes, so characters
+// that CP932 lacks reach the calendar as they are.
+class LineSource {
+public:
+    LineSource(std::string_view viewed, std::string_view raw, bool first_line) : viewed_(viewed) {
+        if (first_line && raw.starts_with(utf8_mark)) raw.remove_prefix(utf8_mark.size());
+        // A line cut at the reader's bound was judged without a character the cut left
+        // unfinished: what was read must convert to the viewed line exactly.
+        for (std::size_t drop = 0; drop <= 3 && drop <= raw.size(); ++drop) {
+            const std::string_view whole = raw.substr(0, raw.size() - drop);
+            if (line_encoding(whole) == LineEncoding::utf8 && utf8_to_cp932(whole) == viewed) {
+                utf8_ = whole;
+                return;
+            }
+        }
+    }
+
+    // `text` (within the viewed line, or anywhere for a text of the program's own) in
+    // UTF-8.
+    std::string utf8(std::string_view text) const {
+        const char* begin = viewed_.data();
+        if (!utf8_ || text.data() < begin || text.data() + text.size() > begin + viewed_.size()) {
+            return utf8_of_cp932(text);
+        }
+        const std::size_t from = static_cast<std::size_t>(text.data() - begin), to = from + text.size();
+        // Each UTF-8 character became one CP932 character: walk both side by side.
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8_->data());
+        const std::size_t n = utf8_->size();
+        std::size_t at = 0, cp932_at = 0, start = n, end = n;
+        std::string one;
+        while (at < n) {
+            if (cp932_at >= from && start == n) start = at;
+            if (cp932_at >= to) {
+                end = at;
+                break;
+            }
+            char32_t c;
+            const std::size_t length = utf8_character(p + at, n - at, c);
+            if (length == 0) break;
+            one.clear();
+            append_cp932(c, one);
+            at += length;
+            cp932_at += one.size();
+        }
+        if (start == n) return {};
+        return std::string(utf8_->substr(start, std::min(end, n) - start));
+    }
+
+private:
+    std::string_view viewed_;
+    std::optional<std::string_view> utf8_;
+};
 
 // The label group the lines belong to, as the viewer keeps it.
 struct LabelGroup {
@@ -135,7 +239,7 @@ struct LabelGroup {
 
 // As the viewer opens a group: a key below 20h (or none) gives a group without heading
 // that -n can't hide.
-void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
+void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line, const LineSource& source) {
     group.label.assign(line.key().data());  // the key and the name
     group.category.clear();
     group.hidden = false;
@@ -144,7 +248,7 @@ void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line) {
         group.hidden = true;
         return;
     }
-    group.category = calendar_text(line.text);
+    group.category = calendar_text(source.utf8(line.text));
 }
 
 class CalendarOutput {
@@ -196,7 +300,7 @@ int write_calendar(KvicalRun& run) {
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
     // Read exactly as the viewer reads its data file.
-    DataLines data_lines(file);
+    DataLines data_lines(file, true);
     LineReader& lines = data_lines.reader();
 
     CalendarOutput output(run.out);
@@ -214,12 +318,15 @@ int write_calendar(KvicalRun& run) {
     std::string_view line;
     LineReader::Status status;
     bool no_memory = false;
+    bool first_line = true;
     while ((status = lines.next(line)) == LineReader::Status::line) {
+        const LineSource source(line, data_lines.bytes(), first_line);
+        first_line = false;
         // Read by the viewer's own classifier, so the two never disagree on a line.
         const LineDetails details = describe_line(line.data());
         const LineKind kind = details.line.kind;
         if (kind == LineKind::label || kind == LineKind::label_end) {
-            open_group(run, group, details.line);
+            open_group(run, group, details.line, source);
             continue;
         }
         if (group.hidden) continue;
@@ -227,8 +334,8 @@ int write_calendar(KvicalRun& run) {
         if (!plan) continue;
         EventTexts texts;
         texts.uid = uids.next(group.label, line);
-        texts.summary = calendar_text(plan->summary);
-        texts.description = calendar_text(plan->description);
+        texts.summary = calendar_text(source.utf8(plan->summary));
+        texts.description = calendar_text(source.utf8(plan->description));
         texts.category = group.category;
         texts.highlighted = details.line.highlight;
         if (!event_text(*plan, texts, run.clock, event)) {

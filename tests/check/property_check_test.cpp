@@ -248,12 +248,14 @@ TEST_P(KvcheckVerdicts, AgreeWithTheListingOfALeapAndACommonYear) {
         if (check::message(*report.finding).verdict == Verdict::never_shown) never_shown.insert(report.line);
     }
     // The lines reach every kind of report that the file can give: all but those of
-    // NUL and 1Ah bytes, and of encodings the file does not mix.
+    // NUL and 1Ah bytes, of a label too long for kvmerge, and of encodings the file
+    // does not mix.
     const std::vector<Finding> mixed = encoding_findings(encodings);
     for (const check::Message& m : check::messages) {
         const bool encoding_kind = m.finding == Finding::cp932_line_in_utf8 ||
                                    m.finding == Finding::utf8_line_in_cp932 || m.finding == Finding::outside_cp932;
         if (m.finding == Finding::end_of_file_mark || m.finding == Finding::nul_byte ||
+            m.finding == Finding::label_entry_limit ||
             (encoding_kind && std::find(mixed.begin(), mixed.end(), m.finding) == mixed.end())) {
             continue;
         }

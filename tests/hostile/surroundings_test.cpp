@@ -246,20 +246,25 @@ TEST(EndlessInput, PipeBeyondWhatIsKept) {
     }
 }
 
-// An endless file, an endless line: the viewer keeps the first MiB of the line and
-// reads on in bounded memory until it is stopped, and a signal ends it at once.
-TEST(EndlessInput, ViewerOnDevZeroEndsBySignal) {
+// An endless device is read like a pipe, to at most 1 GiB, then the open failure; an
+// endless line that comes slowly is read in bounded memory until a signal ends the run,
+// at once.
+TEST(EndlessInput, ViewerOnDevZeroEndsAndASignalEndsItAtOnce) {
+    // Far more memory than it needs, far less than an unbounded line would take.
+    const std::string limit = memory_limit_applies ? "ulimit -v 65536 && " : "";
     RunRequest r;
     r.program = "/usr/bin/timeout";
-    // SIGTERM after half a second; SIGKILL, which the status would show, 5 s later.
-    r.args = {"--preserve-status", "-s", "TERM", "-k", "5", "0.5", kalvio_binary(), "/dev/zero"};
+    r.args = {"-s", "KILL", "120", kalvio_binary(), "/dev/zero"};
     r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
-    if (memory_limit_applies) {
-        // Far more than it needs, far less than an unbounded line would take.
-        r = through_shell(r, "ulimit -v 65536 &&", "");
-    }
-    const RunResult got = run_program(r);
-    EXPECT_EQ(got.status, 128 + SIGTERM) << got.err;
+    const RunResult zero = run_program(through_shell(r, limit, ""));
+    EXPECT_EQ(zero.status, 1) << zero.err;
+    EXPECT_EQ(zero.err, "/dev/zero が開けないよぉ。（ファイルが大きすぎます）\n");
+
+    // SIGTERM after half a second; SIGKILL, which the status would show, 5 s later.
+    r.args = {"--preserve-status", "-s", "TERM", "-k", "5", "0.5", kalvio_binary(), "/dev/stdin"};
+    const RunResult slow =
+        run_program(through_shell(r, limit + "{ while :; do printf aaaaaaaa || exit; sleep 0.01; done; } |", ""));
+    EXPECT_EQ(slow.status, 128 + SIGTERM) << slow.err;
 }
 
 }  // namespace

@@ -46,6 +46,21 @@ def _faketime_env(program, moment):
     return {"LD_PRELOAD": preload, "FAKETIME": moment, "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
+def read_back(ics):
+    """The calendar read back by libical (the tool this build made) and by icalendar
+    (read_back.py); raises when either fails or the two read it differently."""
+    tool = os.environ.get("KVICAL_LIBICAL_READ_BACK")
+    if not tool:
+        raise SystemExit("KVICAL_LIBICAL_READ_BACK is not set")
+    by_libical = subprocess.run([tool], input=ics, capture_output=True)
+    by_icalendar = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "read_back.py")], input=ics,
+                                  capture_output=True)
+    if by_libical.returncode != 0 or by_icalendar.returncode != 0 or by_libical.stdout != by_icalendar.stdout:
+        raise SystemExit("the calendar reads back differently: libical %d %r, icalendar %d %r %r" % (
+            by_libical.returncode, by_libical.stdout[:300], by_icalendar.returncode, by_icalendar.stdout[:300],
+            by_icalendar.stderr[-300:]))
+
+
 def run(program, args, moment, locale="C", extra_env=None, cwd=None):
     """Runs `program` with the clock standing at `moment` ("YYYY-MM-DD hh:mm:ss",
     local time); returns (status, stdout bytes, stderr bytes)."""
@@ -58,6 +73,8 @@ def run(program, args, moment, locale="C", extra_env=None, cwd=None):
         env.update(extra_env)
     p = subprocess.run([program] + list(args), env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                        capture_output=True, start_new_session=True)
+    if os.path.basename(program) == "kvical" and p.returncode == 0 and p.stdout.startswith(b"BEGIN:VCALENDAR"):
+        read_back(p.stdout)
     return p.returncode, p.stdout, p.stderr
 
 

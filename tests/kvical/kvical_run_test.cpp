@@ -1,6 +1,7 @@
 // kvical as a user meets it: its command line and failures, the identities of its
 // events from one export to the next, and the texts its events carry.
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,71 @@ struct Export {
     std::string out, err;
 };
 
+// The calendar as the two parsers read it back, one line an event: its SUMMARY,
+// DESCRIPTION and categories, split by 1Fh and 1Eh.
+std::string read_by_libical(const std::string& ics) {
+    icalcomponent* calendar = icalparser_parse_string(ics.c_str());
+    if (!calendar) return "libical: no calendar";
+    std::string seen;
+    if (icalcomponent_count_errors(calendar) != 0) seen = "libical: errors\n";
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        const char* summary = icalcomponent_get_summary(e);
+        const char* description = icalcomponent_get_description(e);
+        seen += std::string(summary ? summary : "") + "\x1f" + (description ? description : "") + "\x1f";
+        bool first = true;
+        for (icalproperty* p = icalcomponent_get_first_property(e, ICAL_CATEGORIES_PROPERTY); p;
+             p = icalcomponent_get_next_property(e, ICAL_CATEGORIES_PROPERTY)) {
+            if (!first) seen += "\x1e";
+            seen += icalproperty_get_categories(p);
+            first = false;
+        }
+        seen += "\n";
+    }
+    icalcomponent_free(calendar);
+    return seen;
+}
+
+std::string read_by_icalendar(const std::string& ics) {
+    RunRequest request;
+    request.program = "/usr/bin/python3";
+    request.args = {KVICAL_READ_BACK};
+    request.env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    request.stdin_bytes = ics;
+    const RunResult r = run_program(request);
+    return r.status == 0 ? r.out : "icalendar: " + r.err;
+}
+
+// Every calendar a test makes: lines of at most 75 octets, each ended by CR LF, no CR
+// or LF alone, valid UTF-8 without control characters but TAB, and read back alike by
+// libical and by an independent parser.
+void expect_valid_calendar(const std::string& ics) {
+    std::size_t at = 0;
+    int depth = 0;
+    while (at < ics.size()) {
+        const std::size_t end = ics.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "a line without CR LF at " << at;
+        const std::string line = ics.substr(at, end - at);
+        at = end + 2;
+        EXPECT_LE(line.size(), 75u) << line;
+        EXPECT_TRUE(kalvio::is_valid_utf8(line)) << line;
+        for (const char c : line) {
+            const auto u = static_cast<unsigned char>(c);
+            EXPECT_FALSE((u < 0x20 && u != '\t') || u == 0x7F) << "control " << int(u) << " in " << line;
+        }
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const auto u = static_cast<unsigned char>(line[i]), v = static_cast<unsigned char>(line[i + 1]);
+            EXPECT_FALSE(u == 0xC2 && v >= 0x80 && v <= 0x9F) << "C1 control in " << line;
+        }
+        if (line.rfind("BEGIN:", 0) == 0) ++depth;
+        if (line.rfind("END:", 0) == 0) --depth;
+        EXPECT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0);
+    const std::string by_libical = read_by_libical(ics);
+    EXPECT_EQ(read_by_icalendar(ics), by_libical);
+}
+
 // One in-process run on `schedule` (CP932 text, LF ends made CR LF) in `dir`.
 Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::vector<std::string> args = {},
                        std::time_t clock = noon_2026_12_20, bool utf8_locale = false) {
@@ -57,6 +123,7 @@ Export export_schedule(const ScratchDir& dir, const std::string& schedule, std::
     e.status = kalvio::kvical::run_kvical(args, no_env, clock, out.file(), err.file(), utf8_locale);
     e.out = out.bytes();
     e.err = err.bytes();
+    if (e.status == 0) expect_valid_calendar(e.out);
     return e;
 }
 
@@ -291,6 +358,7 @@ TEST(KvicalCommandLine, WhatARunPrintsAndHowItEnds) {
         const RunResult r = run_program(request);
         SCOPED_TRACE(c.args.empty() ? "(no arguments)" : c.args[0]);
         EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.out_start.rfind("BEGIN:VCALENDAR", 0) == 0) expect_valid_calendar(r.out);
         EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start);
         if (c.out_start.empty()) {
             EXPECT_EQ(r.out, "");
@@ -361,6 +429,67 @@ TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
     EXPECT_EQ(empty.status, 0);
     EXPECT_EQ(empty.out, "BEGIN:VCALENDAR\r\nPRODID:-//Kalvio//kvical 0.75//JA\r\nVERSION:2.0\r\n"
                          "CALSCALE:GREGORIAN\r\nEND:VCALENDAR\r\n");
+}
+
+// What a schedule of someone else may hold, and what the calendar makes of it.
+TEST(KvicalRun, HostileTextsAndTheFolding) {
+    ScratchDir dir;
+    std::string text = "@Ameet;ing,b\\c\n";  // CP932 as it stands: all ASCII up to the last lines
+    // Texts whose last folded piece is 74 octets, where a line may end in a bare CR.
+    for (const std::size_t size : {73, 74, 147, 148, 221}) text += "12/25," + std::string(size, 'x') + "\n";
+    text += "12/26,a\x1b]0;pwn\x07" "b\x1b]2;t\x1b\\c\x1b[1;31md\x1b(Be\x1b" "7f\x01\x0b\x1f\x7fg\n";
+    text += "12/27,\x1b]52;c;cHduZWQ=";  // an OSC without its end takes the rest of the line
+    text += "\n" + to_cp932(utf8(u8"月,21:00-21:00,同じ時刻,note\n月,21:00-21:01,一分,\n"));
+    const Export e = export_schedule(dir, text);
+    ASSERT_EQ(e.status, 0) << e.err;
+    const auto events = events_of(e.out);
+    ASSERT_EQ(events.size(), 9u);
+    EXPECT_EQ(property(events[0], "CATEGORIES"), "CATEGORIES:meet\\;ing\\,b\\\\c");
+    const std::size_t sizes[] = {73, 74, 147, 148, 221};
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(property(events[i], "SUMMARY").size(), 8 + sizes[i]);
+    EXPECT_EQ(property(events[5], "SUMMARY"), "SUMMARY:abcdefg");
+    EXPECT_EQ(property(events[6], "SUMMARY"), "") << "an empty text is left out";
+    // A programme that ends as it starts is on for its minute, as the viewer shows it.
+    EXPECT_EQ(property(events[7], "DTSTART"), "DTSTART:20261221T210000");
+    EXPECT_EQ(property(events[7], "DTEND"), "DTEND:20261221T210100");
+    EXPECT_EQ(property(events[8], "DTEND"), "DTEND:20261221T210100");
+    EXPECT_EQ(e.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(e.out.find("pwn"), std::string::npos);
+    EXPECT_EQ(e.out.find("52;"), std::string::npos);
+}
+
+// A UTF-8 line reaches the calendar in its own characters, also those CP932 lacks; the
+// escape sequences of a UTF-8 line, C1 controls among them, go whole too.
+TEST(KvicalRun, UTF8LinesKeepTheirCharacters) {
+    ScratchDir dir;
+    const std::string data = utf8(u8"\uFEFF@Aお茶☕\n12/25,ケーキ🎂½\n月,21:00-21:54,ドラマ☕,8ch½\n"
+                                  u8"12/26,色\u009b31m付き\u009d0;題\u009cおわり\n") +
+                             to_cp932(utf8(u8"12/27,シフトJISの行\n"));
+    const Export e = export_schedule(dir, data);
+    ASSERT_EQ(e.status, 0) << e.err;
+    const auto events = events_of(e.out);
+    ASSERT_EQ(events.size(), 4u);
+    // (Outside the test macros, which would spell these characters in CP932.)
+    const std::string cake = utf8(u8"SUMMARY:ケーキ🎂½"), tea = utf8(u8"CATEGORIES:お茶☕"),
+                      drama = utf8(u8"SUMMARY:ドラマ☕"), note = utf8(u8"DESCRIPTION:8ch½");
+    EXPECT_EQ(property(events[0], "SUMMARY"), cake);
+    EXPECT_EQ(property(events[0], "CATEGORIES"), tea);
+    EXPECT_EQ(property(events[1], "SUMMARY"), drama);
+    EXPECT_EQ(property(events[1], "DESCRIPTION"), note);
+    EXPECT_EQ(property(events[2], "SUMMARY"), utf8(u8"SUMMARY:色付きおわり"));
+    EXPECT_EQ(property(events[3], "SUMMARY"), utf8(u8"SUMMARY:シフトJISの行"));
+}
+
+// A device is read like a pipe, to at most 1 GiB (written to a temporary file).
+TEST(KvicalCommandLine, AnEndlessDeviceEnds) {
+    RunRequest request;
+    request.program = "/usr/bin/timeout";
+    request.args = {"-s", "KILL", "120", kvical_binary(), "/dev/zero"};
+    request.env = {"LC_ALL=C.UTF-8", "TZ=JST-9"};
+    const RunResult r = run_program(request);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, utf8(u8"/dev/zero が開けないよぉ。（ファイルが大きすぎます）\n"));
 }
 
 }  // namespace
