@@ -73,6 +73,17 @@ TEST(KvcheckHardening, NoEscapeSequenceReachesTheTerminal) {
         << r.out;
 }
 
+// An address-space limit for a run, in KiB: none under the sanitizers, whose runtime
+// reserves more than any limit (the memory itself is measured by the bench).
+std::string address_space_limit(long kib) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)kib;
+    return "";
+#else
+    return "ulimit -v " + std::to_string(kib) + "; ";
+#endif
+}
+
 TEST(KvcheckHardening, ReportsInLineOrderWithSmallMemory) {
     ScratchDir dir;
     // 300,000 bad lines and, inside a label, a blank line whose report waits for the
@@ -84,7 +95,7 @@ TEST(KvcheckHardening, ReportsInLineOrderWithSmallMemory) {
     for (int i = 0; i < 200000; ++i) file += "#c\r\n";
     file += "1/2,b\r\n";
     dir.write("MANY.DAT", file);
-    const RunResult r = run_shell("ulimit -v 49152; exec \"$K\" MANY.DAT", dir.path());
+    const RunResult r = run_shell(address_space_limit(49152) + "exec \"$K\" MANY.DAT", dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     const std::vector<ParsedReport> reports = parse_reports(r.out);
@@ -166,7 +177,7 @@ TEST(KvcheckHardening, EndlessInputsEnd) {
     } cases[] = {
         {"exec timeout -s KILL 120 \"$K\" /dev/zero", "kvcheck: /dev/zero " + too_big},
         {"exec timeout -s KILL 120 \"$K\" - < /dev/zero", "kvcheck: - " + too_big},
-        {"ulimit -v 262144; yes 13/1,x 2>/dev/null | timeout -s KILL 120 \"$K\" -", "kvcheck: - " + too_big},
+        {address_space_limit(262144) + "yes 13/1,x 2>/dev/null | timeout -s KILL 120 \"$K\" -", "kvcheck: - " + too_big},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
