@@ -23,8 +23,12 @@ listing=$(between quick-start-listing)
 [ -n "$listing" ] || { echo "FAIL: README has no quick-start listing"; exit 1; }
 
 mkdir "$work/bin" "$work/home"
-ln -s "$kalvio" "$work/bin/kalvio"
-ln -s "$kvmerge" "$work/bin/kvmerge"
+# Each program on PATH by a script that starts it by its whole path: a sanitizer
+# build started by its bare name under the fake clock hangs at start-up.
+for p in kalvio kvmerge; do
+    printf '#!/bin/sh\nexec "%s" "$@"\n' "${!p}" > "$work/bin/$p"
+    chmod +x "$work/bin/$p"
+done
 faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 [ -n "$faketime" ] || { echo "FAIL: libfaketime is missing"; exit 1; }
 as_user() {  # the rest of the script on standard input
