@@ -435,15 +435,16 @@ TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
         const char* name;
         std::vector<std::string> args;  // P.DAT is the pipe
         bool writer;                    // a writer holds the pipe open
-        const char* made_before_wait;   // in the run's temporary folder; empty: none yet
+        const char* made_before_wait;   // in the run's temporary folder ("." the folder); empty: none yet
         std::string shown;              // the whole output, after the banner and credit line
     };
     const std::string head = "データファイル : D.DAT\n  追加ファイル : P.DAT\n  出力ファイル : D.DAT\n";
     const Case cases[] = {
-        {"opening the data file", {"P.DAT", "A.DAT"}, false, "",
-         "データファイル : P.DAT\n  追加ファイル : A.DAT\n  出力ファイル : P.DAT\n"},
-        {"reading the addition file", {"D.DAT", "P.DAT"}, true, "KVMERGE1.$$$",
-         head + "テンポラリファイルを作成しています\n"},
+        // A FIFO data file that is not replaced is read like a pipe.
+        {"opening the data file", {"P.DAT", "A.DAT", "-oO.DAT"}, false, "",
+         "データファイル : P.DAT\n  追加ファイル : A.DAT\n  出力ファイル : O.DAT\n"},
+        // A pipe's copy goes into the private folder before anything is looked at.
+        {"reading the addition file", {"D.DAT", "P.DAT"}, true, ".", head},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
