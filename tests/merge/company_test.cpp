@@ -411,11 +411,13 @@ TEST(PipedAdditions, MergeAsFromAFile) {
     std::thread writer([&] {
         std::ofstream(bench.file("P.FIFO"), std::ios::binary) << addition;
     });
-    const MergeOutcome fifo = bench.run({"D.DAT", "P.FIFO"});
+    // Run by hand: the bench's look at its files would open the FIFO.
+    const RunResult fifo = run_program(bench.request({"D.DAT", "P.FIFO"}));
     writer.join();
-    EXPECT_EQ(fifo.run.status, 0) << fifo.run.err;
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
     EXPECT_EQ(bench.get("D.DAT"), merged);
-    EXPECT_TRUE(fifo.temp_left.empty());
+    EXPECT_TRUE(files_in(bench.temp()).empty());
+    fs::remove(bench.file("P.FIFO"));
 
     SCOPED_TRACE("a pipe with text after a 1Ah");
     bench.put("D.DAT", data);
@@ -432,10 +434,11 @@ TEST(PipedAdditions, FifoDataFileIsRefused) {
     MergeBench bench;
     bench.put("A.DAT", dos("@A\n1/1,a\n"));
     ASSERT_EQ(mkfifo(bench.file("D.FIFO").c_str(), 0600), 0);
-    const MergeOutcome o = bench.run({"D.FIFO", "A.DAT"});
-    EXPECT_EQ(o.run.status, 1);
-    EXPECT_EQ(o.run.err, "データファイルが開けません:D.FIFO（普通のファイルではありません）\n" + merge_usage);
-    EXPECT_TRUE(o.temp_left.empty());
+    // Run by hand: the bench's look at its files would open the FIFO.
+    const RunResult got = run_program(bench.request({"D.FIFO", "A.DAT"}));
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "データファイルが開けません:D.FIFO（普通のファイルではありません）\n" + merge_usage);
+    EXPECT_TRUE(files_in(bench.temp()).empty());
     struct stat info;
     ASSERT_EQ(lstat(bench.file("D.FIFO").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
