@@ -30,6 +30,7 @@ constexpr Reason reasons[] = {
     {EIO, "入出力エラーです"},
     {EFBIG, "ファイルが大きすぎます"},
     {ENOMEM, "メモリが足りません"},
+    {ESPIPE, "シークできません"},
 };
 
 // Whatever the user's locale, the other reasons stay in the C locale's words: they

@@ -25,7 +25,8 @@ std::FILE* open_for_reading(const std::string& path) {
 
 bool is_regular_file(std::FILE* file) {
     struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    const int fd = fileno(file);
+    return fd < 0 || (fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
 }
 
 std::FILE* rewindable_input(std::FILE* file, bool& copied, std::uint64_t limit) {

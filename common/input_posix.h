@@ -12,7 +12,8 @@ namespace kalvio {
 // (EISDIR for a directory).
 std::FILE* open_for_reading(const std::string& path);
 
-// Whether `file` is a regular file, which ends where its size says.
+// Whether `file` is a regular file, which ends where its size says (a stream without a
+// descriptor, in memory, counts as one).
 bool is_regular_file(std::FILE* file);
 
 // Anything but a regular file (a pipe, a FIFO, a device such as /dev/zero) is read once, up to

@@ -259,9 +259,9 @@ void settle_file_names(MergeRun& run) {
     if (o.sort_all) say(run, t::sorting_all);
 }
 
-// Makes the temporary files and runs every pass, ending with the finished text
-// in staging_file and no file open.
-int build_staging(MergeRun& run) {
+// Makes this run's private folder, unless it is there already; 1 when it fails.
+int make_private_dir(MergeRun& run) {
+    if (run.private_dir.made()) return 0;
     switch (run.private_dir.make(run.temp_dir)) {
     case PrivateDir::Made::made: break;
     case PrivateDir::Made::failed: return fail_open(run, t::kind_temporary, temp_name(run.temp_dir, Temp::data_copy));
@@ -270,6 +270,33 @@ int build_staging(MergeRun& run) {
                          std::string(t::folder_replaced));
     }
     for (Temp temp : every_temp) run.temp_names[temp] = temp_name(run.private_dir.path() + "/", temp);
+    return 0;
+}
+
+// An input that is no regular file (a pipe, a FIFO, a device) can't be read twice:
+// it is read once into an unnamed file of the private folder, which takes its
+// place. 1 when that fails (the open failure of `kind`, with its reason).
+int keep_copy_of_input(MergeRun& run, Slot slot, std::string_view kind, const std::string& name) {
+    TextSlot& s = run.file_slots[slot];
+    if (s.empty_input || is_regular_file(s.file.get())) return 0;
+    if (make_private_dir(run) != 0) return 1;
+    // Past the four temporary files' numbers; the name goes as soon as it is made.
+    const std::string copy_name = std::string(t::temp_prefix) + (slot == Slot::data ? "4" : "5") + std::string(t::temp_suffix);
+    std::FILE* copy = run.private_dir.in_place() ? run.private_dir.create_unnamed(copy_name.c_str()) : nullptr;
+    if (!copy) return fail_open(run, kind, name);
+    OpenFile kept(copy);
+    constexpr std::uint64_t largest_input_kept = std::uint64_t{1} << 30;
+    if (!copy_input(s.file.get(), copy, largest_input_kept)) return fail_open(run, kind, name);
+    s.reader.reset();
+    s.file = std::move(kept);
+    s.reader.emplace(copy);
+    return 0;
+}
+
+// Makes the temporary files and runs every pass, ending with the finished text
+// in staging_file and no file open.
+int build_staging(MergeRun& run) {
+    if (make_private_dir(run) != 0) return 1;
 
     // Each input, its copy, and the slot the copy is read from afterwards.
     struct Copy {
@@ -345,6 +372,33 @@ InputCheck check_inputs_for_nul(MergeRun& run) {
     return result;
 }
 
+// Names each of the data and addition files with text after a 1Ah byte that ends
+// it early, the data file first; `failed` as with check_inputs_for_nul.
+InputCheck check_inputs_for_early_mark(MergeRun& run) {
+    InputCheck result = InputCheck::text;
+    for (Slot slot : {Slot::data, Slot::addition}) {
+        const TextSlot& s = run.file_slots[slot];
+        if (s.empty_input) continue;
+        std::uint64_t line = 0;
+        switch (check_for_early_mark(s.file.get(), line)) {
+        case MarkCheck::read_error: set_failure(run, Failure::read, errno); return InputCheck::failed;
+        case MarkCheck::stopped: run.failure = Failure::interrupted; return InputCheck::failed;
+        case MarkCheck::early_mark: {
+            std::string message(t::early_mark);
+            message += slot == Slot::data ? run.options.data_path : run.options.addition_path;
+            message += t::early_mark_line_before;
+            message += std::to_string(line);
+            message += t::early_mark_line_after;
+            warn(run, message);
+            result = InputCheck::refused;
+            break;
+        }
+        case MarkCheck::clean: break;
+        }
+    }
+    return result;
+}
+
 // Each file keeps to one encoding and the data and addition files share it; false
 // (message printed, run.failure set when a file could not be read) when they don't.
 bool check_encodings(MergeRun& run) {
@@ -386,7 +440,16 @@ int write_output(MergeRun& run) {
     if (const TempOpen got = open_temporary(run, Slot::data, Temp::staging_file, nullptr); got != TempOpen::ok) {
         return fail_temporary(run, Temp::staging_file, got);
     }
-    if (!run.output.open(run.options.output_path)) return fail_open(run, t::kind_output, run.options.output_path);
+    if (!run.output.open(run.options.output_path)) {
+        switch (run.output.refusal()) {
+        case Replacement::Refusal::link:
+            return fail_open(run, t::kind_output, run.options.output_path, std::string(t::link_refused));
+        case Replacement::Refusal::owner:
+            return fail_open(run, t::kind_output, run.options.output_path, std::string(t::owner_refused));
+        case Replacement::Refusal::none: break;
+        }
+        return fail_open(run, t::kind_output, run.options.output_path);
+    }
     // The data file's mark stays at the start of its rewritten text.
     if (run.data_marked &&
         std::fwrite(utf8_mark.data(), 1, utf8_mark.size(), run.output.file()) != utf8_mark.size()) {
@@ -516,12 +579,37 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     // Nothing is opened for a run that can't tell what it does.
     if (!report_written(run)) return fail(run);
     if (!data_named && make_default_data_file(run, env) != 0) return 1;
+    run.temp_dir = temp_dir_from(env);
 
-    if (!open_input(run, Slot::data, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
+    const std::string& data_path = run.options.data_path;
+    // A FIFO or device can't be replaced by a file; refused before it is opened,
+    // since opening a FIFO waits for its writer.
+    if ((run.options.output_path == data_path || same_existing_file(run.options.output_path, data_path)) &&
+        names_special_file(data_path)) {
+        return fail_open(run, t::kind_data, data_path, std::string(t::not_regular));
+    }
+    // From before the first read until the output is in place.
+    switch (run.data_lock.hold(data_path, [&run] { warn(run, t::waiting_for_other); })) {
+    case DataLock::Held::stopped: run.failure = Failure::interrupted; return fail(run);
+    case DataLock::Held::held:
+        if (std::FILE* file = run.data_lock.reader()) {
+            run.file_slots[Slot::data].file = OpenFile(file);
+            run.file_slots[Slot::data].reader.emplace(file);
+            break;
+        }
+        return fail_open(run, t::kind_data, data_path);
+    case DataLock::Held::not_regular:
+        if (!open_input(run, Slot::data, data_path)) return fail_open(run, t::kind_data, data_path);
+        break;
+    }
     if (run.null_addition) {
         run.file_slots[Slot::addition].empty_input = true;
     } else if (!open_input(run, Slot::addition, run.options.addition_path)) {
         return fail_open(run, t::kind_addition, run.options.addition_path);
+    }
+    if (keep_copy_of_input(run, Slot::data, t::kind_data, data_path) != 0 ||
+        keep_copy_of_input(run, Slot::addition, t::kind_addition, run.options.addition_path) != 0) {
+        return 1;
     }
 
     switch (check_inputs_for_nul(run)) {
@@ -529,10 +617,14 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     case InputCheck::refused: print_merge_usage(run); return 1;
     case InputCheck::text: break;
     }
+    switch (check_inputs_for_early_mark(run)) {
+    case InputCheck::failed: return fail(run);
+    case InputCheck::refused: return 1;
+    case InputCheck::text: break;
+    }
     if (!check_encodings(run)) return fail(run);
     if (!settle_line_end(run)) return fail(run);
 
-    run.temp_dir = temp_dir_from(env);
     say(run, t::making_temporaries);
     if (build_staging(run) != 0) return 1;
     if (write_output(run) != 0) return 1;
@@ -589,6 +681,7 @@ private:
 
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
               const EnvLookup& env, std::FILE* out, std::FILE* err) {
+    heed_interrupts();
     MergeRun run;
     const CleanUpAtEnd cleaning(run);
     run.out = out;

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "merge/open_file.h"
 
@@ -64,7 +67,9 @@ public:
         failed,    // it could not be made: errno tells why
         replaced,  // it was made, but what stood at its path a moment later was not it
     };
-    // Makes the directory under `temp_dir` (which ends with '/').
+    // Makes the directory under `temp_dir` (which ends with '/'). It stays locked
+    // while the run holds it, so another run can tell it from one whose run was
+    // killed; such leftovers of this user's are removed first.
     Made make(const std::string& temp_dir);
 
     const std::string& path() const { return path_; }  // without a trailing '/'
@@ -78,6 +83,9 @@ public:
     std::FILE* create(const char* name, const char* mode) const;
     // Opens the file `name` again, for reading; nullptr on failure (errno set).
     std::FILE* reopen(const char* name) const;
+    // Creates the file `name` for reading and writing and takes its name away at
+    // once, so only this run's descriptor reaches it; nullptr on failure.
+    std::FILE* create_unnamed(const char* name) const;
 
     // Removes the file `name` (one that is not there is no error).
     void remove(const char* name) const;
@@ -94,6 +102,55 @@ private:
 
 // Removes a file; one that is not there is no error.
 void remove_if_there(const std::string& path);
+
+// Removes what runs of this user that were killed outright left in `temp_dir`:
+// every private directory of theirs that no run holds any more. Another user's
+// directories, and directories still held, are never touched.
+void remove_stale_private_dirs(const std::string& temp_dir);
+
+// An input that is no regular file (a pipe, a FIFO, a device) read once, raw, into
+// `copy`, up to its end or `limit` bytes; the copy is then at its start. It stops
+// early once the copy shows the input will be refused as no text: a NUL byte before
+// a 1Ah, or anything but CR, LF or 1Ah after one. False (errno: EFBIG past `limit`,
+// else the failed read or write) on failure.
+bool copy_input(std::FILE* from, std::FILE* copy, std::uint64_t limit);
+
+// Whether `path` names something that is neither a regular file nor a folder (a
+// FIFO, a device, a socket). Something that can't be looked at is neither.
+bool names_special_file(const std::string& path);
+
+// Whether two paths name one and the same existing file.
+bool same_existing_file(const std::string& a, const std::string& b);
+
+// The data file held for this run alone, so that two runs on one file never lose
+// each other's change. The lock is on the file itself, so nothing is made beside it;
+// a run that waited finds the file its predecessor put in place and takes that one.
+class DataLock {
+public:
+    DataLock() = default;
+    DataLock(const DataLock&) = delete;
+    DataLock& operator=(const DataLock&) = delete;
+    ~DataLock() { release(); }
+
+    enum class Held {
+        held,         // the file is this run's; reader() reads it
+        not_regular,  // no regular file (or none that opens): nothing to hold
+        stopped,      // a signal came while waiting
+    };
+    // Takes the file `path` names; `on_wait` is called once when another run holds it.
+    Held hold(const std::string& path, const std::function<void()>& on_wait);
+    // The held file opened for reading (its own descriptor); nullptr on failure.
+    std::FILE* reader() const;
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+// From here on a stop signal no longer ends the run: the output is in place, so
+// the merge has happened. heed_interrupts() undoes it for a new run.
+void ignore_interrupts_from_now();
+void heed_interrupts();
 
 // Every catchable signal that would end the program (interrupt, quit, hang-up,
 // termination, broken pipe, the timers, the user signals, the CPU limit) is only
@@ -114,32 +171,49 @@ public:
     Replacement& operator=(const Replacement&) = delete;
     ~Replacement() { abandon(); }
 
-    // Creates the new file for `output_path`. A symbolic link is followed, so the
-    // file it points to is the one replaced and the link stays. False when the
-    // file can't be made: the directory is missing or not writable, or the output
-    // exists and may not be written. An existing output that is no regular file
-    // (a device such as /dev/null) is written in place instead. errno tells why it
-    // failed.
+    // Why open refused where no errno says it.
+    enum class Refusal {
+        none,
+        link,   // a link the kernel's protection of sticky folders would not follow
+        owner,  // the old file's owner or group can't be given to the new one
+    };
+
+    // Creates the new file for `output_path`. Symbolic links are followed step by
+    // step, by their text, so the file a link points to is the one replaced and the
+    // link stays; one that another user planted in a sticky world-writable folder
+    // is refused. False when the file can't be made: the directory is missing or
+    // not writable, the output exists and may not be written, or a Refusal (see
+    // refusal()). An existing output that is no regular file (a device such as
+    // /dev/null) is written in place instead. errno tells why it failed.
     bool open(const std::string& output_path);
+    Refusal refusal() const { return refusal_; }
 
     std::FILE* file() const { return file_.get(); }
 
-    // Flushes, syncs, gives the new file the old one's permission bits (and its
-    // owner and group where allowed), closes it and renames it over the output. False on any failure (errno: the first that
-    // failed); the new file is then gone and the old output untouched.
+    // Flushes, gives the new file the old one's extended attributes (its access
+    // control list among them) and mode, syncs, closes it and renames it over the
+    // output. A stop signal that came before the rename stops it there (EINTR); once
+    // the rename is done, signals no longer end the run. False on any failure
+    // (errno: the first that failed); the new file is then gone and the old output
+    // untouched.
     bool commit();
 
     // Closes and removes the new file if one is open; the output stays as it was.
     void abandon();
 
 private:
+    bool place_new_file();
+
     OpenFile file_;
-    std::string target_;     // the file that is replaced (links resolved)
-    std::string temp_path_;  // the new file's name, once it has one
+    int dir_fd_ = -1;        // the folder of the file that is replaced (links resolved)
+    std::string name_;       // that file's name in it
+    std::string temp_name_;  // the new file's name in it, once it has one
     bool anonymous_ = false; // made with O_TMPFILE: no name until commit
     bool in_place_ = false;  // a device or pipe, written directly
+    bool replaces_ = false;  // an old file is there, whose attributes are kept
     unsigned mode_ = 0;      // permission bits for the new file
-    long owner_ = -1, group_ = -1;  // the old file's, kept where the system allows
+    std::vector<std::pair<std::string, std::string>> attributes_;  // the old file's
+    Refusal refusal_ = Refusal::none;
 };
 
 }  // namespace kalvio

@@ -91,6 +91,7 @@ struct MergeRun {
     std::FILE* err = stdout;     // failure messages and warnings
 
     PerRole<Slot, TextSlot> file_slots;
+    DataLock data_lock;                    // the data file, this run's alone until the end
     std::string temp_dir;                  // ends with '/'
     PrivateDir private_dir;                // this run's own directory under temp_dir
     // The temporary files' paths, as the messages name them; the files are reached

@@ -51,6 +51,15 @@ inline constexpr std::string_view reason_close = "）";
 // The private temporary folder was not found where it was made: someone who may
 // write temp_dir has moved it or put another in its place.
 inline constexpr std::string_view folder_replaced = "フォルダが置き換えられました";
+// The output path takes a link that another user planted in a sticky shared folder.
+inline constexpr std::string_view link_refused = "リンクをたどれません";
+// The file to be replaced is another user's, or of a group the user can't give.
+inline constexpr std::string_view owner_refused = "持ち主を保てません";
+// The data file to be replaced is a FIFO, a device or the like.
+inline constexpr std::string_view not_regular = "普通のファイルではありません";
+
+// Another run holds the data file; this one waits for it, saying so once.
+inline constexpr std::string_view waiting_for_other = "ほかの kvmerge がデータファイルを使っています。終わるのを待ちます\n";
 
 inline constexpr std::string_view data_file_label = "データファイル : ";
 inline constexpr std::string_view data_file1_label = "データファイル1: ";
@@ -108,6 +117,10 @@ inline constexpr std::string_view unmatched_deletion = "削除する予定が見
 inline constexpr std::string_view first_data_file = "データファイルがまだないので作ります:";
 // "テキストファイルではありません:%s\n" with the name of a file holding a NUL byte.
 inline constexpr std::string_view not_text = "テキストファイルではありません:";
+// "テキストの途中に 1Ah があります:%s（%d 行目）\n": the file, then the line of the 1Ah.
+inline constexpr std::string_view early_mark = "テキストの途中に 1Ah があります:";
+inline constexpr std::string_view early_mark_line_before = "（";
+inline constexpr std::string_view early_mark_line_after = " 行目）\n";
 
 inline constexpr std::string_view null_device = "NUL";
 inline constexpr std::string_view temp_prefix = "KVMERGE";

@@ -276,7 +276,9 @@ TEST(HostileMerge, SortOfOddShapes) {
         {"empty file", "", ""},
         {"only CR lines", repeat("\r\r\r\n", 10000) + "\r", ""},
         {"no final line end", "@A\r\n1/2,b\r\n1/1,a", "\r\n@A\r\n\r\n1/1,a\r\n1/2,b\r\n"},
-        {"1Ah in the first line", "1/1,head\x1a@A\r\n1/1,x\r\n", "1/1,head\r\n"},
+        // Text after a 1Ah is refused, the file left as it was; line ends after it are not.
+        {"1Ah in the first line", "1/1,head\x1a@A\r\n1/1,x\r\n", "1/1,head\x1a@A\r\n1/1,x\r\n", 1},
+        {"1Ah then line ends", "1/1,head\r\n\x1a\r\n\x1a\n", "1/1,head\r\n"},
         // A file holding NUL bytes is no text: refused, and left as it was.
         {"NUL bytes refused", "@A\r\n1/2,a\0b\r\n\0\r\n1/1,c\r\n"s,
          "@A\r\n1/2,a\0b\r\n\0\r\n1/1,c\r\n"s, 1},
@@ -301,7 +303,7 @@ TEST(HostileMerge, OddAdditionsMergeAsTheirPlainForm) {
     const Case cases[] = {
         {"empty file", "", ""},
         {"no final line end", "@A\r\n1/1,a", "@A\r\n1/1,a\r\n"},
-        {"1Ah in the first line", "@A\x1a\r\n1/1,x\r\n", "@A\r\n"},
+        {"1Ah in the first line, only line ends after it", "@A\x1a\r\n\r\n\x1a", "@A\r\n"},
         {"lines of only CR", "\r\r\n@A\r\r\n\r\n1/1,a\r\n\r", "@A\r\n1/1,a\r\n"},
     };
     for (const auto& c : cases) {
@@ -317,6 +319,13 @@ TEST(HostileMerge, OddAdditionsMergeAsTheirPlainForm) {
         EXPECT_EQ(plain.status, 0) << plain.out;
         EXPECT_TRUE(odd_result == bench.dir.read("D.DAT")) << odd_result;
     }
+    SCOPED_TRACE("text after a 1Ah");
+    bench.dir.write("D.DAT", data);
+    bench.dir.write("A.DAT", "@A\x1a\r\n1/1,x\r\n");
+    EXPECT_EQ(bench.merge({"D.DAT", "A.DAT"}).status, 1);
+    EXPECT_EQ(bench.dir.read("D.DAT"), data);
+    EXPECT_TRUE(bench.temp_is_empty());
+
     SCOPED_TRACE("NUL bytes");
     bench.dir.write("D.DAT", data);
     bench.dir.write("A.DAT", "@A\r\n1/1,a\0\r\n"s);
@@ -335,8 +344,11 @@ TEST(HostileMerge, OddAdditionsMergeAsTheirPlainForm) {
     const RunResult null_data = bench.merge({"/dev/null", "A.DAT", "-oOUT.DAT"});
     EXPECT_EQ(null_data.status, 0) << null_data.out;
     EXPECT_EQ(bench.dir.read("OUT.DAT"), "\r\n@A\r\n\r\n1/1,a\r\n");
+    // A data file to be replaced must be a regular file.
     const RunResult null_sorted = bench.merge({"-s", "-f/dev/null"});
-    EXPECT_EQ(null_sorted.status, 0) << null_sorted.out;
+    EXPECT_EQ(null_sorted.status, 1) << null_sorted.out;
+    EXPECT_TRUE(null_sorted.err.starts_with("データファイルが開けません:/dev/null（普通のファイルではありません）\n"))
+        << null_sorted.err;
     struct stat info;
     ASSERT_EQ(stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null was replaced";

@@ -559,16 +559,18 @@ TEST(CommandLine, FilesThatAreNoTextAreRefused) {
     EXPECT_TRUE(read_whole("/bin/ls") == ls_before);
 }
 
-// The file ends at a 1Ah byte: a NUL after it is no part of the text.
-TEST(CommandLine, NulAfterTheEndMarkIsNoText) {
+// The file ends at a 1Ah byte: a NUL after it is no NUL of the text, but text
+// that the early end would drop.
+TEST(CommandLine, NulAfterTheEndMarkIsAnEarlyEnd) {
     MergeBench bench;
     bench.put("D.DAT", dos(a_dat));
     bench.put("A.DAT", dos("@aone\n1\n") + std::string("\x1a\0junk", 6));
     const MergeOutcome o = bench.run({"D.DAT", "A.DAT"});
-    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "A.DAT", "D.DAT") + passes("one\n", ""));
-    EXPECT_EQ(o.run.err, "");
-    EXPECT_EQ(o.run.status, 0);
-    EXPECT_EQ(bench.get("D.DAT"), dos("\n@aone\n\n1\n2\n"));
+    EXPECT_EQ(o.run.out, merge_head + settings("D.DAT", "A.DAT", "D.DAT"));
+    EXPECT_EQ(o.run.err, "テキストの途中に 1Ah があります:A.DAT（3 行目）\n");
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(bench.get("D.DAT"), dos(a_dat));
+    EXPECT_TRUE(o.temp_left.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and status, and nothing in TEMP or beside the data file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -174,6 +175,10 @@ void interrupt_at_many_points(int sig, Check check) {
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == sig) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 0));
         expect_old_or_new(bench);
+        // A signal the run can catch ends it only while the data file is the old one.
+        if (sig != SIGKILL) {
+            EXPECT_EQ(WIFEXITED(status), bench.get("D.DAT") == reference().merged);
+        }
         check(bench);
     }
 }
@@ -185,6 +190,50 @@ TEST(Interruption, SignalsLeaveNothingBehind) {
             EXPECT_EQ(bench.files().size(), 2u);  // D.DAT and A.DAT only
         });
     }
+}
+
+// Signals sent at points spread around the rename that puts the output in place:
+// a run that ends with status 0 and its finished message has replaced the data
+// file, and one that ends by the signal has left it as it was.
+TEST(Interruption, StatusTellsWhetherTheOutputIsInPlace) {
+    const long whole = reference().duration_us;
+    constexpr int points = 24;
+    int finished = 0, stopped = 0;
+    for (int k = 0; k <= points; ++k) {
+        const int sig = std::array{SIGINT, SIGTERM, SIGHUP}[static_cast<std::size_t>(k % 3)];
+        const long delay = whole * 3 / 10 + whole * k / points;  // from 30 % to 130 % of a run
+        SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay) + " us");
+        MergeBench bench;
+        bench.put("D.DAT", large().data);
+        bench.put("A.DAT", large().addition);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t pid = spawn(bench.request(merge_args), out[1]);
+        close(out[1]);
+        usleep(static_cast<useconds_t>(delay));
+        kill(pid, sig);
+        std::string shown;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+        close(out[0]);
+        const int status = wait_for(pid);
+        const std::string now = bench.get("D.DAT");
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_TRUE(shown.ends_with("終了しました\n"));
+            EXPECT_TRUE(now == reference().merged) << "status 0, but the data file is not the merged text";
+            ++finished;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+            EXPECT_TRUE(now == large().data) << "ended by the signal, but the data file changed";
+            ++stopped;
+        }
+        EXPECT_TRUE(files_in(bench.temp()).empty());
+        EXPECT_EQ(bench.files().size(), 2u);
+    }
+    // Points on both sides of the rename.
+    EXPECT_GT(finished, 0);
+    EXPECT_GT(stopped, 0);
 }
 
 TEST(Interruption, KillLeavesTheDataFileOldOrNewWhole) {
@@ -439,15 +488,16 @@ TEST(Interruption, WaitingOnAnInputIsNoFileFailure) {
         const char* name;
         std::vector<std::string> args;  // P.DAT is the pipe
         bool writer;                    // a writer holds the pipe open
-        const char* made_before_wait;   // in the run's temporary folder; empty: none yet
+        const char* made_before_wait;   // in the run's temporary folder ("." the folder); empty: none yet
         std::string shown;              // the whole output, after the banner and credit line
     };
     const std::string head = "データファイル : D.DAT\n  追加ファイル : P.DAT\n  出力ファイル : D.DAT\n";
     const Case cases[] = {
-        {"opening the data file", {"P.DAT", "A.DAT"}, false, "",
-         "データファイル : P.DAT\n  追加ファイル : A.DAT\n  出力ファイル : P.DAT\n"},
-        {"reading the addition file", {"D.DAT", "P.DAT"}, true, "KVMERGE1.$$$",
-         head + "テンポラリファイルを作成しています\n"},
+        // A FIFO data file that is not replaced is read like a pipe.
+        {"opening the data file", {"P.DAT", "A.DAT", "-oO.DAT"}, false, "",
+         "データファイル : P.DAT\n  追加ファイル : A.DAT\n  出力ファイル : O.DAT\n"},
+        // A pipe's copy goes into the private folder before anything is looked at.
+        {"reading the addition file", {"D.DAT", "P.DAT"}, true, ".", head},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

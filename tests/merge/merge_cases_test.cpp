@@ -99,8 +99,8 @@ const MergeCase merge_cases[] = {
     {"long lines are kept whole",
      "@A\n" + std::string(300, 'b') + "\na\n", "@A\n" + std::string(260, 'c') + "\n", merge_args,
      "\n@A\n\na\n" + std::string(300, 'b') + "\n" + std::string(260, 'c') + "\n"},
-    {"CR bytes are dropped, 1Ah ends a file, a last line needs no line feed",
-     "@A\nb\rb\nc\n\x1a" "d\n", "@A\na", merge_args,
+    {"CR bytes are dropped, 1Ah with only line ends after it ends a file, a last line needs no line feed",
+     "@A\nb\rb\nc\n\x1a\n\x1a", "@A\na", merge_args,
      "\n@A\n\na\nbb\nc\n"},
 };
 
