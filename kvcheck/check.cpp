@@ -9,9 +9,8 @@
 #include "common/cp932_tables.h"
 #include "common/sjis.h"
 #include "common/weekday_names.h"
-#include "merge/entry_store.h"
-#include "merge/passes.h"
-#include "viewer/reader.h"
+#include "schedule/lines.h"
+#include "schedule/merge_view.h"
 
 namespace kalvio::check {
 
@@ -450,9 +449,9 @@ void ScheduleCheck::check_merge_sections(LineReports& says, std::string_view mer
     // own reports come after that one's.
     release_held(true);
     entry_before_ = true;
-    if (++label_entry_count_ == EntryStore::max_entries) {
+    if (++label_entry_count_ == label_entry_slots) {
         says.add(Finding::label_entry_limit,
-                 {number(static_cast<long>(label_line_)), number(EntryStore::max_entries - 1)});
+                 {number(static_cast<long>(label_line_)), number(label_entry_slots - 1)});
     }
     if (const std::uint64_t first = label_entries_.first_seen(sort_key(merged, file_encoding_ == LineEncoding::utf8), line_)) {
         says.add(Finding::duplicate_entry, {number(static_cast<long>(first))});

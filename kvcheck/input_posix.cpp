@@ -7,7 +7,7 @@
 
 #include "common/input_posix.h"
 #include "common/text_lines.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 
 namespace kalvio::check {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <functional>
 
-#include "viewer/day_scan.h"
+#include "schedule/day_rules.h"
 
 namespace kalvio::kvical {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 
 namespace kalvio::kvical {
 

@@ -21,9 +21,9 @@
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 #include "viewer/options.h"
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 #include "viewer/texts.h"
 
 namespace kalvio::kvical {

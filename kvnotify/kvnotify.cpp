@@ -16,7 +16,7 @@
 #include "kvnotify/options.h"
 #include "kvnotify/reminders.h"
 #include "kvnotify/texts.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 
 namespace kalvio::notify {
 

@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include "viewer/day_loop.h"
-#include "viewer/local_time_posix.h"
+#include "schedule/local_time_posix.h"
 #include "viewer/options.h"
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 
 namespace kalvio::notify {
 

@@ -35,6 +35,11 @@ inline bool hides_label(std::string_view hidden, std::string_view key) {
     return false;
 }
 
+// Copies the text before `delimiter` into run.token_buf and returns the position
+// just after the delimiter; nullptr when the text ends first or the field has more
+// than `limit` characters.
+const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit);
+
 // A status word from the environment: more than 10 bytes are cut to 10, or to 9
 // when the 10th byte begins a double-byte character.
 std::string cut_status_word(std::string_view value);

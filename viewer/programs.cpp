@@ -6,8 +6,8 @@
 #include <string>
 
 #include "viewer/day_loop.h"
-#include "viewer/local_time_posix.h"
-#include "viewer/reader.h"
+#include "schedule/local_time_posix.h"
+#include "schedule/lines.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {

@@ -9,7 +9,7 @@
 #include "common/long_options.h"
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"

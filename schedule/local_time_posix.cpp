@@ -1,4 +1,4 @@
-#include "viewer/local_time_posix.h"
+#include "schedule/local_time_posix.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 // 20 July 1948 with every amendment since, and the one-off holidays set by their own
 // laws. Dates are handled as serial day numbers (days since 1970-01-01) so that a
 // neighbouring day is one step away in any month or year.
-#include "viewer/holidays_law.h"
+#include "schedule/holidays_law.h"
 
 #include <cstdint>
 

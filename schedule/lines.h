@@ -43,8 +43,6 @@
 
 namespace kalvio {
 
-struct ViewerRun;
-
 enum class LineKind : std::uint8_t {
     blank,
     comment,
@@ -196,11 +194,6 @@ inline constexpr std::size_t whole_field = static_cast<std::size_t>(-1);
 // Where the field at `text` ends, at `delimiter`; nullptr when the text ends first or
 // the field has more than `limit` characters.
 const char* find_field_end(const char* text, char delimiter, std::size_t limit);
-
-// Copies the text before `delimiter` into run.token_buf and returns the position
-// just after the delimiter; nullptr when the text ends first or the field has more
-// than `limit` characters.
-const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit);
 
 // The classifier is defined here, so that the scan's loop over every line inlines it.
 namespace reader_detail {

@@ -1,10 +1,9 @@
 // The classifier of data lines and the field scanner (the grammar is in reader.h).
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 
 #include <cstring>
 
 #include "common/sjis.h"
-#include "viewer/viewer_run.h"
 
 namespace kalvio {
 
@@ -94,13 +93,6 @@ const char* find_field_end(const char* text, char delimiter, std::size_t limit) 
         if (static_cast<std::size_t>(p - text) > limit) return nullptr;
     }
     return p;
-}
-
-const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit) {
-    const char* end = find_field_end(text, delimiter, limit);
-    if (!end) return nullptr;
-    run.token_buf.assign(text, static_cast<std::size_t>(end - text));
-    return end + 1;
 }
 
 }  // namespace kalvio
