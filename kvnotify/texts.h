@@ -27,8 +27,6 @@ inline constexpr std::string_view second_file = "予定データファイルは�
 inline constexpr std::string_view bad_minutes = "-b の分は 0 から 546 までの数で書きます:";
 inline constexpr std::string_view no_command = "-- の後にコマンドがありません";
 
-// "%s が開けないよぉ。（理由）", as the viewer says it.
-inline constexpr std::string_view open_failure = " が開けないよぉ。";
 inline constexpr std::string_view read_failure = "データが読み込めません:";
 inline constexpr std::string_view output_failure = "標準出力に書き込めません";
 

@@ -8,7 +8,6 @@ namespace kalvio::texts {
 inline constexpr std::string_view banner = "ぽこのカルビオ Kalvio Version 0.75";
 inline constexpr std::string_view version_line = "kalvio 0.75\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト";
-inline constexpr std::string_view open_failure = " が開けないよぉ。";
 inline constexpr std::string_view prompt = " キーをおしてね☆ ";
 inline constexpr std::string_view abort_message = "中止しちゃいます。";
 // "標準出力に書き込めません（理由）\n" on standard error: the listing is not whole.
