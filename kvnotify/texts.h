@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::notify::texts {
 
-inline constexpr std::string_view version_line = "kvnotify " KVNOTIFY_VERSION "\n";
+inline constexpr std::string_view version_line = "kvnotify " KALVIO_VERSION "\n";
 
 // The usage screen: these lines, then the default data file after usage_default.
 inline constexpr std::string_view usage_lines[] = {
-    "kvnotify " KVNOTIFY_VERSION ": 番組が始まる前にお知らせします。\n",
+    "kvnotify " KALVIO_VERSION ": 番組が始まる前にお知らせします。\n",
     "    使い方: kvnotify [オプション] [予定データファイル] [-- コマンド [引数...]]\n",
     "オプション:  -? -h --help  使い方を表示\n",
     "             --version    版を表示\n",

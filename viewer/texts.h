@@ -3,10 +3,12 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::texts {
 
-inline constexpr std::string_view banner = "ぽこのカルビオ Kalvio Version 0.75";
-inline constexpr std::string_view version_line = "kalvio 0.75\n";
+inline constexpr std::string_view banner = "ぽこのカルビオ Kalvio Version " KALVIO_VERSION;
+inline constexpr std::string_view version_line = "kalvio " KALVIO_VERSION "\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト";
 inline constexpr std::string_view prompt = " キーをおしてね☆ ";
 inline constexpr std::string_view abort_message = "中止しちゃいます。";
