@@ -68,8 +68,17 @@ Recurrence rule_of_listing(const DataLine& line) {
                 }
             }
             break;
-        default:
-            r.frequency = Frequency::yearly;  // dated: DTSTART carries the date
+        case LineKind::dated_entry:
+        case LineKind::dated_programme:
+            r.frequency = Frequency::yearly;  // DTSTART carries the date
+            break;
+        case LineKind::blank:
+        case LineKind::comment:
+        case LineKind::crossed_out:
+        case LineKind::label:
+        case LineKind::label_end:
+        case LineKind::malformed:
+            r.frequency = Frequency::yearly;  // no event: plan_event asks only of entries
             break;
     }
     return r;

@@ -79,7 +79,13 @@ LineDetails describe_line(const char* text) {
         case LineKind::monthly_entry:
             details.entry = entry_text(line.text);
             break;
-        default:
+        case LineKind::blank:
+        case LineKind::comment:
+        case LineKind::crossed_out:
+        case LineKind::label:
+        case LineKind::label_end:
+        case LineKind::dated_programme:  // classify_line never gives it
+        case LineKind::malformed:
             break;
     }
     return details;

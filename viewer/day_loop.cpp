@@ -80,7 +80,11 @@ void scan_line(ViewerRun& run, const DayScan& day, const DataLine& line) {
         case LineKind::dated_entry:
             if (take_entry(run, line)) show_dated_entry(run, day, line);
             return;
-        default:
+        case LineKind::blank:
+        case LineKind::comment:
+        case LineKind::crossed_out:
+        case LineKind::dated_programme:  // classify_line never gives it
+        case LineKind::malformed:
             return;
     }
 }
