@@ -364,6 +364,9 @@ struct MillionLabelsCase {
     bool whole_file;  // the result is the file sorted, each label line once
 };
 
+// Named in test listings by its case, not as the bytes of the object.
+void PrintTo(const MillionLabelsCase& c, std::ostream* os) { *os << c.name; }
+
 class MillionLabels : public ::testing::TestWithParam<MillionLabelsCase> {};
 
 TEST_P(MillionLabels, EveryLabelLineStaysOnce) {

@@ -104,6 +104,8 @@ std::vector<std::string> with_test_today(std::vector<std::string> env) {
     return env;
 }
 
+std::string faketime_preload() { return sanitizer_runtime_prefix() + faketime_library(); }
+
 RunResult run_program(const RunRequest& request) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
@@ -119,7 +121,7 @@ RunResult run_program(const RunRequest& request) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
     if (!request.faketime.empty()) {
-        env.push_back("LD_PRELOAD=" + sanitizer_runtime_prefix() + faketime_library());
+        env.push_back("LD_PRELOAD=" + faketime_preload());
         env.push_back("FAKETIME=" + request.faketime);
         env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     } else if (!request.real_clock) {
