@@ -1,6 +1,7 @@
 #include "common/program_path_posix.h"
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ std::string own_program_path(const char* argv0) {
         path.resize(path.size() * 2);
     }
 }
+
+std::string user_data_path(const char* xdg_data_home, const char* home);
 
 namespace {
 
@@ -43,9 +46,48 @@ std::string default_data_path(const std::string& program_path, const char* xdg_d
     if (stat(beside.c_str(), &st) == 0) return beside;
     // An installed program's folder is the system's, not the user's, so the user's
     // schedule lives in the user's data folder.
+    std::string user = user_data_path(xdg_data_home, home);
+    return user.empty() ? beside : user;
+}
+
+std::string user_data_path(const char* xdg_data_home, const char* home) {
     if (xdg_data_home && *xdg_data_home == '/') return data_file_below(xdg_data_home, "kalvio/");
     if (home && *home) return data_file_below(home, ".local/share/kalvio/");
-    return beside;
+    return {};
+}
+
+std::string user_data_path(const EnvLookup& env) {
+    const std::optional<std::string> xdg_data_home = env("XDG_DATA_HOME"), home = env("HOME");
+    return user_data_path(xdg_data_home ? xdg_data_home->c_str() : nullptr, home ? home->c_str() : nullptr);
+}
+
+std::string installed_sample_path() {
+    const std::string installed = std::string(KALVIO_INSTALLED_DOC_DIR) + "/" + data_name;
+    std::string exe(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) return installed;
+    exe.resize(static_cast<std::size_t>(n));
+    const std::filesystem::path beside =
+        (std::filesystem::path(exe).parent_path() / KALVIO_BIN_TO_DOC_DIR / data_name).lexically_normal();
+    struct stat st;
+    if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside.string();
+    return installed;
+}
+
+std::string shell_word(const std::string& path) {
+    const bool plain = !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                               "abcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789/._+-,:@%") == std::string::npos;
+    if (plain) return path;
+    std::string word = "'";
+    for (char c : path) {
+        if (c == '\'') {
+            word += "'\\''";
+        } else {
+            word += c;
+        }
+    }
+    return word + "'";
 }
 
 std::string default_data_path(const std::string& program_path, const EnvLookup& env) {

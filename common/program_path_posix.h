@@ -24,4 +24,17 @@ std::string default_data_path(const std::string& program_path, const char* xdg_d
 // The same, with XDG_DATA_HOME and HOME taken from `env`.
 std::string default_data_path(const std::string& program_path, const EnvLookup& env);
 
+// The data file in the user's data folder, as default_data_path finds it, or empty
+// when neither XDG_DATA_HOME nor HOME names a place.
+std::string user_data_path(const EnvLookup& env);
+
+// The sample schedule as installed: in the doc folder beside the running program's
+// bin folder when it is there (a package, any install prefix), else where this
+// build installs it.
+std::string installed_sample_path();
+
+// `path` as one word of a shell command: as it is when it holds only characters
+// that no shell gives a meaning to, else in single quotes.
+std::string shell_word(const std::string& path);
+
 }  // namespace kalvio

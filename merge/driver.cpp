@@ -359,6 +359,14 @@ bool check_encodings(MergeRun& run) {
         complain(run, std::to_string(mix.line));
         complain(run, t::mixed_line_after);
         complain(run, "\n");
+        complain(run, mix.mostly_utf8 ? t::cp932_name : t::utf8_name);
+        complain(run, t::mixed_hint_lines);
+        complain(run, std::to_string(mix.other_lines));
+        complain(run, t::mixed_hint_iconv);
+        complain(run, mix.mostly_utf8 ? t::to_utf8_options : t::to_cp932_options);
+        complain(run, t::mixed_hint_after);
+        complain(run, mix.mostly_utf8 ? t::utf8_name : t::cp932_name);
+        complain(run, t::mixed_hint_end);
         return false;
     }
     const bool data_is_utf8 = check == EncodingCheck::data_is_utf8;
@@ -441,6 +449,31 @@ void say_comments_left_out(MergeRun& run) {
     warn(run, text);
 }
 
+// The first merge into the default data file in the user's data folder makes the
+// file (and its folders) when it is not there yet, and says so. A data file that is
+// named, one the run only reads (-d, -o elsewhere) or only sorts (-s alone) is
+// never made. 1 when it
+// can't be made (the open failure, with the reason).
+int make_default_data_file(MergeRun& run, const EnvLookup& env) {
+    const std::string& path = run.options.data_path;
+    if (run.options.difference || run.null_addition || run.options.output_path != path ||
+        path != user_data_path(env) || !nothing_at(path)) {
+        return 0;
+    }
+    // An addition file that isn't there fails the run as it would with a data file:
+    // nothing is made for it.
+    if (!exists_at(run.options.addition_path)) return fail_open(run, t::kind_addition, run.options.addition_path);
+    if (!make_first_data_file(path, run.first_data)) return fail_open(run, t::kind_data, path);
+    if (run.first_data.made) {
+        NamedMessage message;
+        message += t::first_data_file;
+        message.name(path);
+        message += "\n";
+        warn(run, message);
+    }
+    return 0;
+}
+
 // The run, from the banner on.
 int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::string& program_path,
                 const EnvLookup& env) {
@@ -473,7 +506,8 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
         return 1;
     case Arguments::taken: break;
     }
-    if (run.options.data_path.empty()) run.options.data_path = run.default_data;
+    const bool data_named = !run.options.data_path.empty();
+    if (!data_named) run.options.data_path = run.default_data;
     if (run.options.difference && (run.options.addition_path.empty() || run.options.output_path.empty())) {
         complain(run, t::difference_needs);
         return fail_write(run, 0);
@@ -481,6 +515,7 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
     settle_file_names(run);
     // Nothing is opened for a run that can't tell what it does.
     if (!report_written(run)) return fail(run);
+    if (!data_named && make_default_data_file(run, env) != 0) return 1;
 
     if (!open_input(run, Slot::data, run.options.data_path)) return fail_open(run, t::kind_data, run.options.data_path);
     if (run.null_addition) {
@@ -558,13 +593,17 @@ int run_merge(const std::vector<std::string>& args, const std::string& program_p
     const CleanUpAtEnd cleaning(run);
     run.out = out;
     run.err = err ? err : out;
+    int status;
     try {
-        return merge_steps(run, args, program_path, env);
+        status = merge_steps(run, args, program_path, env);
     } catch (const std::bad_alloc&) {
-        return fail_for_memory(run);
+        status = fail_for_memory(run);
     } catch (const std::length_error&) {  // a line longer than a string can ever hold
-        return fail_for_memory(run);
+        status = fail_for_memory(run);
     }
+    // A first data file that the failed run has put nothing in goes again.
+    if (status != 0) remove_first_data_file(run.options.data_path, run.first_data);
+    return status;
 }
 
 }  // namespace kalvio

@@ -18,6 +18,7 @@ struct FileKind {
     LineEncoding kind = LineEncoding::ascii;
     bool marked = false;
     std::uint64_t mixed_line = 0;  // 0: the file keeps to one kind
+    std::uint64_t utf8_lines = 0, cp932_lines = 0;
 };
 
 // The kind of the file in `slot`, read from its start to its end and set back there;
@@ -33,10 +34,14 @@ bool examine(MergeRun& run, Slot slot, FileKind& file) {
     LineReader::Status status;
     FileEncoding encoding;
     for (std::uint64_t number = 1; (status = lines.next(line)) == LineReader::Status::line; ++number) {
-        encoding.add_line(line);
-        if (encoding.last_differs()) {
+        const LineEncoding kind = encoding.add_line(line);
+        // The mark is UTF-8 text of its own, whatever the rest of its line is.
+        if (number == 1 && encoding.marked()) ++file.utf8_lines;
+        if (kind == LineEncoding::ascii) continue;
+        ++(kind == LineEncoding::utf8 ? file.utf8_lines : file.cp932_lines);
+        if (encoding.last_differs() && file.mixed_line == 0) {
+            // Read on: the message counts the lines of each kind.
             file.mixed_line = number;
-            break;
         }
     }
     file.kind = encoding.kind();
@@ -62,7 +67,10 @@ EncodingCheck settle_encoding(MergeRun& run, EncodingMix& mix) {
     for (auto [slot, file] : {std::pair{Slot::data, &data_file}, std::pair{Slot::addition, &addition_file}}) {
         if (!examine(run, slot, *file)) return EncodingCheck::failed;
         if (file->mixed_line != 0) {
-            mix = {slot, file->mixed_line};
+            const bool mostly_utf8 = file->utf8_lines != file->cp932_lines
+                                         ? file->utf8_lines > file->cp932_lines
+                                         : file->kind == LineEncoding::utf8;
+            mix = {slot, file->mixed_line, mostly_utf8, mostly_utf8 ? file->cp932_lines : file->utf8_lines};
             return EncodingCheck::mixed;
         }
     }

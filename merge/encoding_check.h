@@ -17,10 +17,14 @@ enum class EncodingCheck {
 };
 
 // Where a file mixes the two encodings: its slot, and the number (from 1) of its
-// first line whose kind differs from that of its first line beyond ASCII.
+// first line whose kind differs from that of its first line beyond ASCII; which
+// kind most of its lines beyond ASCII are (the first line's kind when both are as
+// many), and how many lines are of the other kind.
 struct EncodingMix {
     Slot slot = Slot::data;
     std::uint64_t line = 0;
+    bool mostly_utf8 = false;
+    std::uint64_t other_lines = 0;
 };
 
 // Examines the data file and the addition file in their slots, both just opened,

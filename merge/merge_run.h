@@ -16,6 +16,7 @@
 #include "common/text_lines.h"
 #include "merge/entry_store.h"
 #include "merge/files_posix.h"
+#include "merge/first_data_file_posix.h"
 #include "merge/open_file.h"
 
 namespace kalvio {
@@ -77,6 +78,7 @@ struct TextSlot {
 struct MergeRun {
     MergeOptions options;
     std::string default_data;    // the data file when none is named, as the usage screen says
+    FirstDataFile first_data;    // the default data file, made by this run
     bool null_addition = false;  // addition_path is the null input, not a file named NUL
     bool utf8 = false;           // the files are UTF-8: the sort key finds UTF-8 weekday names
     bool data_marked = false;    // the data file begins with the UTF-8 mark, so the output does

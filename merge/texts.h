@@ -79,6 +79,16 @@ inline constexpr std::string_view cp932_file_label = " シフトJIS : ";
 inline constexpr std::string_view mixed_file = "文字コードが混在しています:";
 inline constexpr std::string_view mixed_line_before = "（";
 inline constexpr std::string_view mixed_line_after = " 行目）";
+// Then "%s の行（%d 行）を iconv -f %s -t %s で変換すると %s にそろいます\n": the
+// fewer lines' kind and count, the conversion, and the kind of most lines.
+inline constexpr std::string_view mixed_hint_lines = " の行（";
+inline constexpr std::string_view mixed_hint_iconv = " 行）を iconv ";
+inline constexpr std::string_view mixed_hint_after = " で変換すると ";
+inline constexpr std::string_view mixed_hint_end = " にそろいます\n";
+inline constexpr std::string_view utf8_name = "UTF-8";
+inline constexpr std::string_view cp932_name = "シフトJIS";
+inline constexpr std::string_view to_utf8_options = "-f CP932 -t UTF-8";
+inline constexpr std::string_view to_cp932_options = "-f UTF-8 -t CP932";
 
 // "1つのラベルのデータ数が%dを越えています\n" with the largest count a label may hold.
 inline constexpr std::string_view entry_limit_before = "1つのラベルのデータ数が";
@@ -95,6 +105,9 @@ inline constexpr std::string_view lone_option_end = " のように続けて書�
 inline constexpr std::string_view unused_file = "3つ目のファイル名は使いません:";
 // "削除する予定が見つかりません:%s\n" with the whole deletion line.
 inline constexpr std::string_view unmatched_deletion = "削除する予定が見つかりません:";
+// "データファイルがまだないので作ります:%s\n": a merge into the default data file,
+// the first one, makes the file.
+inline constexpr std::string_view first_data_file = "データファイルがまだないので作ります:";
 // "テキストファイルではありません:%s\n" with the name of a file holding a NUL byte.
 inline constexpr std::string_view not_text = "テキストファイルではありません:";
 

@@ -165,6 +165,7 @@ ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args)
     for (const std::string& arg : args) {
         if (!is_option_argument(arg, is_slash_date(arg))) {
             run.options.data_path = arg;
+            run.options.data_path_named = true;
             args_taken = true;
             continue;
         }

@@ -10,6 +10,10 @@ namespace kalvio::texts {
 inline constexpr std::string_view banner = "ぽこのカルビオ Kalvio Version " KALVIO_VERSION;
 inline constexpr std::string_view version_line = "kalvio " KALVIO_VERSION "\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト";
+// After the open failure of a default data file that is not there yet: the
+// installed sample and the command that copies it there.
+inline constexpr std::string_view first_run_hint = "はじめてなら、サンプルの予定をコピーしてみてね:\n";
+inline constexpr std::string_view first_run_copy = "  install -D -m644 ";
 inline constexpr std::string_view prompt = " キーをおしてね☆ ";
 inline constexpr std::string_view abort_message = "中止しちゃいます。";
 // "標準出力に書き込めません（理由）\n" on standard error: the listing is not whole.

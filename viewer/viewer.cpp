@@ -28,6 +28,14 @@ void report_open_failure(ViewerRun& run, int reason) {
     message += schedule_texts::open_failure;
     message += reason_suffix(reason);
     message += "\n";
+    if (reason == ENOENT && !run.options.data_path_named) {
+        message += texts::first_run_hint;
+        message += texts::first_run_copy;
+        message.name(shell_word(installed_sample_path()));
+        message += " ";
+        message.name(shell_word(run.options.data_path));
+        message += "\n";
+    }
     std::fflush(run.out);
     message.write(run.err);
 }

@@ -20,6 +20,7 @@ inline constexpr std::uint8_t show_entries_bit = 1, show_programs_bit = 2;
 
 struct ViewerOptions {
     std::string data_path;                    // the schedule data file
+    bool data_path_named = false;             // by an argument, not the default
     std::uint8_t show_modes[3] = {1, 3, 3};   // yesterday, today, tomorrow: bit 0 entries, bit 1 programmes
     std::int16_t extra_days = 0;              // -a
     bool paging = true;                       // -m alone or -m0 clears

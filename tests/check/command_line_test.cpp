@@ -30,11 +30,13 @@ RunResult run_kvcheck(std::vector<std::string> args, std::vector<std::string> en
 const std::string bad_line = "13/1,x\r\n";
 const std::string bad_report = ":1: " + to_cp932(utf8(u8"エラー: 月が 13 です。この行はどの日にも表示されません")) + "\n";
 
-TEST(KvcheckCommandLine, TheSampleScheduleIsClean) {
-    const RunResult r = run_kvcheck({KALVIO_SAMPLE});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+TEST(KvcheckCommandLine, TheSampleSchedulesAreClean) {
+    for (const char* sample : {KALVIO_SAMPLE, KALVIO_SAMPLE_SJIS}) {
+        const RunResult r = run_kvcheck({sample});
+        EXPECT_EQ(r.status, 0) << sample;
+        EXPECT_EQ(r.out, "") << sample;
+        EXPECT_EQ(r.err, "") << sample;
+    }
 }
 
 TEST(KvcheckCommandLine, FilesInTheirOrderAndTheWorstStatus) {

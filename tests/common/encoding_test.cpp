@@ -183,7 +183,7 @@ std::vector<std::string> japanese_literals(const std::string& source) {
 // read as UTF-8.
 TEST(LineEncoding, RealCp932TextStaysCp932) {
     std::vector<std::string> texts;  // each in UTF-8 and in CP932
-    texts.push_back(kalvio::testing::to_utf8(source_file("examples/KALVIO.DAT")));
+    texts.push_back(kalvio::testing::to_utf8(source_file("examples/KALVIO.SJIS.DAT")));
     const std::filesystem::path root(KALVIO_SOURCE);
     std::size_t literals = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "tests")) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of this build with cpack into a scratch folder and checks
 # its metadata, contents, copyright file and changelog with dpkg-deb, that lintian
-# finds no error in it (and no warning that README does not explain), that apt could
+# finds no error in it (and no warning that docs/HACKING.md does not explain), that apt could
 # install it on this system, and that installed by dpkg (into a scratch root) its
 # kalvio finds a schedule where a user keeps it: in the user's data folder, after
 # README's copy command, unless a KALVIO.DAT lies beside the program.
@@ -49,7 +49,8 @@ grep -q 'Installed-Size:' "$work/info" || fail "no Installed-Size in dpkg-deb --
 # Contents: exactly the installed tree under /usr (directories aside), with Debian's
 # copyright file and changelog in place of LICENSE.
 doc=./usr/share/doc/kalvio
-expected=($doc/KALVIO.DAT $doc/README.md $doc/copyright $doc/changelog.Debian.gz)
+expected=($doc/KALVIO.DAT $doc/KALVIO.SJIS.DAT $doc/README.md $doc/copyright $doc/changelog.Debian.gz
+          ./usr/share/man/man5/kalvio.5.gz ./usr/share/man/ja/man5/kalvio.5.gz)
 for p in "${programs[@]}"; do
     expected+=("./usr/bin/$p" "./usr/share/man/man1/$p.1.gz" "./usr/share/man/ja/man1/$p.1.gz")
 done
@@ -86,12 +87,12 @@ parsed() { dpkg-parsechangelog -l "$work/changelog" -S "$1" 2>/dev/null; }
 [ "$(parsed Maintainer)" = "$(field Maintainer)" ] || fail "changelog's maintainer '$(parsed Maintainer)' is not the package's"
 [ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)'"
 
-# lintian: no error; every warning that remains is one that README lists.
+# lintian: no error; every warning that remains is one that docs/HACKING.md lists.
 if command -v lintian > /dev/null; then
     lintian --no-tag-display-limit "$deb" > "$work/lintian" 2> /dev/null
     grep '^E: ' "$work/lintian" && fail "lintian reports errors"
     for tag in $(sed -n 's/^W: [^:]*: \([^ ]*\).*/\1/p' "$work/lintian" | sort -u); do
-        grep -qF "\`$tag\`" "$source/README.md" || fail "lintian warns $tag, which README does not explain"
+        grep -qF "\`$tag\`" "$source/docs/HACKING.md" || fail "lintian warns $tag, which docs/HACKING.md does not explain"
     done
 else
     fail "lintian is missing (scripts/setup installs it)"

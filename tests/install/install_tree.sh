@@ -15,7 +15,8 @@ DESTDIR=$dest "$cmake" --install "$build" --prefix /usr > "$dest.log" 2>&1 \
     || { cat "$dest.log"; rm -f "$dest.log"; echo "FAIL: cmake --install failed"; exit 1; }
 rm -f "$dest.log"
 
-expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/README.md usr/share/doc/kalvio/LICENSE)
+expected=(usr/share/doc/kalvio/KALVIO.DAT usr/share/doc/kalvio/KALVIO.SJIS.DAT usr/share/doc/kalvio/README.md
+          usr/share/doc/kalvio/LICENSE usr/share/man/man5/kalvio.5.gz usr/share/man/ja/man5/kalvio.5.gz)
 for p in "${programs[@]}"; do
     expected+=("usr/bin/$p" "usr/share/man/man1/$p.1.gz" "usr/share/man/ja/man1/$p.1.gz")
 done
@@ -39,7 +40,14 @@ for p in "${programs[@]}"; do
     # No name or time stamp inside: the same page always gives the same bytes.
     [ "$(od -An -tx1 -j4 -N4 "$en" | tr -d ' ')" = 00000000 ] || fail "English page of $p has a time stamp in its gzip header"
 done
-cmp -s "$source/examples/KALVIO.DAT" "$dest/usr/share/doc/kalvio/KALVIO.DAT" || fail "sample schedule differs"
+# The format's page, section 5, as the programs' pages.
+en=$dest/usr/share/man/man5/kalvio.5.gz ja=$dest/usr/share/man/ja/man5/kalvio.5.gz
+cmp -s "$source/docs/kalvio.5" <(gzip -dc "$en") || fail "English page kalvio.5 differs from docs/"
+cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/kalvio.5" -) <(gzip -dc "$ja") \
+    || fail "Japanese page kalvio.5 differs from docs/ja/ with its break points"
+for f in KALVIO.DAT KALVIO.SJIS.DAT; do
+    cmp -s "$source/examples/$f" "$dest/usr/share/doc/kalvio/$f" || fail "sample schedule $f differs"
+done
 cmp -s "$source/README.md" "$dest/usr/share/doc/kalvio/README.md" || fail "README differs"
 cmp -s "$source/LICENSE" "$dest/usr/share/doc/kalvio/LICENSE" || fail "LICENSE differs"
 if [[ " ${programs[*]} " == *" kvnotify "* ]]; then

@@ -8,16 +8,17 @@ set -u
 docs=$1 built=$2 version=$3
 . "$(dirname "$0")/lib.sh"
 failed=0
-pages=("$docs"/*.1 "$docs"/ja/*.1 "$built"/ja/*.1)
-for want in kalvio.1 kvmerge.1 kvical.1 kvcheck.1 kvnotify.1 ja/kalvio.1 ja/kvmerge.1 ja/kvical.1 ja/kvcheck.1 ja/kvnotify.1; do
+pages=("$docs"/*.[15] "$docs"/ja/*.[15] "$built"/ja/*.[15])
+for want in kalvio.1 kvmerge.1 kvical.1 kvcheck.1 kvnotify.1 kalvio.5 ja/kalvio.1 ja/kvmerge.1 ja/kvical.1 ja/kvcheck.1 ja/kvnotify.1 ja/kalvio.5; do
     [ -f "$docs/$want" ] || fail "docs/$want is missing"
 done
-for want in kalvio.1; do
+for want in kalvio.1 kalvio.5; do
     [ -f "$built/ja/$want" ] || fail "$built/ja/$want was not made"
 done
 for page in "${pages[@]}"; do
     [ -f "$page" ] || continue
-    grep -q "^\.TH [A-Z]* 1 [0-9-]* \"Kalvio $version\" " "$page" || fail "$page: .TH does not name Kalvio $version"
+    section=${page##*.}
+    grep -q "^\.TH [A-Z]* $section [0-9-]* \"Kalvio $version\" " "$page" || fail "$page: .TH does not name section $section and Kalvio $version"
     out=$(mandoc -T lint -W warning "$page" 2>&1)
     status=$?
     if [ -n "$out" ] || [ "$status" != 0 ]; then

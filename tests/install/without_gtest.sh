@@ -31,10 +31,17 @@ for p in "${programs[@]}"; do
         [ -f "$work/dest/$f" ] || fail "install without GoogleTest left out $f"
     done
 done
-for f in KALVIO.DAT README.md LICENSE; do
+for f in usr/share/man/man5/kalvio.5.gz usr/share/man/ja/man5/kalvio.5.gz; do
+    [ -f "$work/dest/$f" ] || fail "install without GoogleTest left out $f"
+done
+for f in KALVIO.DAT KALVIO.SJIS.DAT README.md LICENSE; do
     [ -f "$work/dest/usr/share/doc/kalvio/$f" ] || fail "install without GoogleTest left out usr/share/doc/kalvio/$f"
 done
 
+# scripts/sample's configure: kvical not asked for, so nothing is said about it or libical.
+b=$work/sample
+configure "$b" -DBUILD_TESTING=OFF -DKALVIO_KVICAL=OFF || { cat "$b.log"; fail "configure with KALVIO_KVICAL=OFF failed"; }
+grep -qi 'kvical\|libical' "$b.log" && fail "configure without kvical spoke of it: $(grep -i 'kvical\|libical' "$b.log")"
 maintainer() { sed -n 's/^set(CPACK_DEBIAN_PACKAGE_MAINTAINER "\(.*\)")$/\1/p' "$1/CPackConfig.cmake"; }
 b=$work/off
 configure "$b" -DBUILD_TESTING=OFF -DKALVIO_MAINTAINER="Hanako Yamada <hanako@example.org>" \

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/version.h"
@@ -287,6 +288,90 @@ TEST(CommandLine, DefaultDataFileInTheUsersDataFolder) {
         o = bench.run({"-s"}, c.env);
         EXPECT_EQ(o.run.out, merge_head + settings("./KALVIO.DAT", "", "./KALVIO.DAT", true) + passes("one\n", ""));
         EXPECT_EQ(o.run.status, 0);
+    }
+}
+
+// The first merge into the default data file in the user's data folder makes it,
+// and the folders it lies in (mode 0700), saying so once; a data file that is named,
+// one that is only read or sorted, or a run that fails before it writes leaves
+// nothing made.
+TEST(CommandLine, TheFirstMergeMakesTheDefaultDataFile) {
+    ScratchDir home;
+    const std::string dir = home.file(".local/share/kalvio"), path = dir + "/KALVIO.DAT";
+    const std::vector<std::string> env = {"HOME=" + home.path()};
+    const std::string made = "データファイルがまだないので作ります:" + path + "\n";
+    MergeBench bench;
+    bench.put("ADD.DAT", "@Aしごと\n1/3,新しい予定\n");
+    // Runs that make nothing.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"NOPE.DAT"}, {"-oOUT.DAT", "ADD.DAT"},
+                                                 {"-s"}, {"-d", "-oOUT.DAT", "ADD.DAT"}, {"NEW.DAT", "ADD.DAT"}}) {
+        SCOPED_TRACE(args[0]);
+        const MergeOutcome o = bench.run(args, env);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_EQ(o.run.err.find(made), std::string::npos) << o.run.err;
+        EXPECT_FALSE(std::filesystem::exists(home.file(".local"))) << o.run.err;
+        EXPECT_FALSE(std::filesystem::exists(bench.file("NEW.DAT")));
+    }
+    // A file of NUL bytes fails after the data file is made: it goes again.
+    bench.put("BIN.DAT", std::string("1/3,x\0\n", 8));
+    MergeOutcome o = bench.run({"BIN.DAT"}, env);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(o.run.err.substr(0, made.size()), made);
+    EXPECT_FALSE(std::filesystem::exists(home.file(".local"))) << o.run.err;
+
+    o = bench.run({"ADD.DAT"}, env);
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.run.err, made);
+    EXPECT_EQ(o.run.out, merge_head + settings(path, "ADD.DAT", path) + passes("", "しごと\n"));
+    std::ifstream merged(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(merged), {}), dos("\n@Aしごと\n\n1/3,新しい予定\n"));
+    for (const std::string& folder : {home.file(".local"), home.file(".local/share"), dir}) {
+        struct stat st;
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+    // Once: the next merge finds it.
+    bench.put("ADD.DAT", "@Aしごと\n1/4,つぎの予定\n");
+    o = bench.run({"ADD.DAT"}, env);
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.run.err, "");
+    // A folder that is there keeps its mode.
+    std::filesystem::remove_all(dir);
+    chmod(home.file(".local/share").c_str(), 0755);
+    o = bench.run({"ADD.DAT"}, env);
+    EXPECT_EQ(o.run.err, made);
+    struct stat st;
+    ASSERT_EQ(stat(home.file(".local/share").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// A file of both encodings is refused with a hint: iconv, for the lines of the fewer
+// kind into the kind of most lines (the first line's kind when they are as many).
+TEST(CommandLine, MixedFileGetsAnIconvHint) {
+    const std::string sjis_line = to_cp932(utf8(u8"1/5,シフトJIS の予定")), utf8_line = utf8(u8"1/6,UTF-8 の予定");
+    struct Case { std::string text; std::string hint; };
+    const Case cases[] = {
+        {"@A\n" + sjis_line + "\n" + sjis_line + "\n" + utf8_line + "\n",
+         "UTF-8 の行（1 行）を iconv -f UTF-8 -t CP932 で変換すると シフトJIS にそろいます\n"},
+        {utf8_line + "\n" + sjis_line + "\n" + utf8_line + "\n",
+         "シフトJIS の行（1 行）を iconv -f CP932 -t UTF-8 で変換すると UTF-8 にそろいます\n"},
+        {sjis_line + "\n" + utf8_line + "\n" + utf8_line + "\n" + utf8_line + "\n",
+         "シフトJIS の行（1 行）を iconv -f CP932 -t UTF-8 で変換すると UTF-8 にそろいます\n"},
+        {utf8_line + "\n" + sjis_line + "\n",
+         "シフトJIS の行（1 行）を iconv -f CP932 -t UTF-8 で変換すると UTF-8 にそろいます\n"},
+    };
+    for (const auto& c : cases) {
+        MergeBench bench;
+        bench.put("KALVIO.DAT", c.text);
+        bench.put("ADD.DAT", "@A\n1/1,x\n");
+        const MergeOutcome o = bench.run({"KALVIO.DAT", "ADD.DAT"});
+        EXPECT_EQ(o.run.status, 1);
+        const std::size_t at = o.run.err.find("\n");
+        EXPECT_EQ(o.run.err.substr(0, o.run.err.find("（")), "文字コードが混在しています:KALVIO.DAT");
+        EXPECT_EQ(o.run.err.substr(at + 1), c.hint);
+        EXPECT_EQ(bench.get("KALVIO.DAT"), c.text);
     }
 }
 

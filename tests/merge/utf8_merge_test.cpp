@@ -133,6 +133,10 @@ TEST(Utf8Merge, AFileOfBothEncodingsIsRefused) {
     const std::string cp932_line = "12/21,歯医者\n";  // a narrow literal: CP932
     const std::string utf8_line = utf8(u8"12/21,歯医者\n");
     const std::string kana = "3/1,ﾃｽﾄ ﾐｽ ﾂｰ\n";    // CP932 whose bytes are partly UTF-8
+    // The hint names the conversion of the fewer lines; when there are as many of
+    // each, of the lines that differ from the first (the mark counts as UTF-8).
+    const std::string to_utf8_hint = "シフトJIS の行（1 行）を iconv -f CP932 -t UTF-8 で変換すると UTF-8 にそろいます\n";
+    const std::string to_cp932_hint = "UTF-8 の行（1 行）を iconv -f UTF-8 -t CP932 で変換すると シフトJIS にそろいます\n";
     struct Case {
         const char* name;
         std::string data, addition;
@@ -141,15 +145,15 @@ TEST(Utf8Merge, AFileOfBothEncodingsIsRefused) {
     };
     const Case cases[] = {
         {"UTF-8 data, one CP932 line", utf8(u8"@Aしごと\n3/1,会議\n") + cp932_line, utf8(u8"@Aしごと\n"),
-         merge_args, "D.DAT（3 行目）"},
+         merge_args, "D.DAT（3 行目）\n" + to_utf8_hint},
         {"CP932 data, one UTF-8 line", "#" + kana + "@Aしごと\n" + utf8_line + "3/1,会議\n", "", merge_args,
-         "D.DAT（3 行目）"},
+         "D.DAT（3 行目）\n" + to_cp932_hint},
         {"the addition file", "@Aしごと\n", utf8(u8"@Bてれび\n\n") + utf8_line + cp932_line, merge_args,
-         "A.DAT（4 行目）"},
-        {"marked, a CP932 line after the mark", mark + "@A\n" + kana, "", merge_args, "D.DAT（2 行目）"},
-        {"marked, CP932 on the mark's own line", mark + "@Aしごと\n", "", merge_args, "D.DAT（1 行目）"},
-        {"sorted alone", utf8(u8"@Aしごと\n") + cp932_line, "", sort_args, "D.DAT（2 行目）"},
-        {"difference", utf8(u8"@Aしごと\n"), "@A\n" + kana + utf8_line, difference_args, "A.DAT（3 行目）"},
+         "A.DAT（4 行目）\n" + to_utf8_hint},
+        {"marked, a CP932 line after the mark", mark + "@A\n" + kana, "", merge_args, "D.DAT（2 行目）\n" + to_utf8_hint},
+        {"marked, CP932 on the mark's own line", mark + "@Aしごと\n", "", merge_args, "D.DAT（1 行目）\n" + to_utf8_hint},
+        {"sorted alone", utf8(u8"@Aしごと\n") + cp932_line, "", sort_args, "D.DAT（2 行目）\n" + to_utf8_hint},
+        {"difference", utf8(u8"@Aしごと\n"), "@A\n" + kana + utf8_line, difference_args, "A.DAT（3 行目）\n" + to_cp932_hint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +163,7 @@ TEST(Utf8Merge, AFileOfBothEncodingsIsRefused) {
         const FileMap before = bench.files();
         const MergeOutcome o = bench.run(c.args);
         EXPECT_EQ(o.run.status, 1);
-        EXPECT_EQ(o.run.err, "文字コードが混在しています:" + c.message + "\n");
+        EXPECT_EQ(o.run.err, "文字コードが混在しています:" + c.message);
         EXPECT_EQ(o.run.out.find("終了しました"), std::string::npos) << o.run.out;
         EXPECT_EQ(o.files, before);
         EXPECT_TRUE(o.temp_left.empty());

@@ -32,6 +32,13 @@ std::string open_failure(const std::string& path, const std::string& reason = mi
     return path + " が開けないよぉ。" + reason + "\n";
 }
 
+// The open failure of a default data file that is not there yet, with the hint that
+// follows it: the sample as this build installs it, and the copy command.
+std::string first_run_failure(const std::string& path, const std::string& sample = KALVIO_INSTALLED_SAMPLE) {
+    return open_failure(path) + "はじめてなら、サンプルの予定をコピーしてみてね:\n  install -D -m644 " + sample + " " +
+           path + "\n";
+}
+
 std::string title_line(const std::string& title, std::size_t equals) {
     return frame + "==== " + text_color + title + frame + " " + std::string(equals, '=') + reset + "\n";
 }
@@ -260,7 +267,7 @@ TEST(DefaultDataPath, TheFileBesideTheProgramIsRead) {
     std::filesystem::remove(dir.file("KALVIO.DAT"));
     r = run_program(request);
     EXPECT_EQ(r.out, "==== " + banner + " " + std::string(39, '=') + "\n");
-    EXPECT_EQ(r.err, open_failure(dir.file("KALVIO.DAT")));
+    EXPECT_EQ(r.err, first_run_failure(dir.file("KALVIO.DAT")));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -293,7 +300,7 @@ TEST(DefaultDataPath, TheUsersDataFolder) {
             request.args = first;
             request.args.insert(request.args.end(), {"-c", "-m", "-t010"});
             RunResult r = run_program(request);
-            EXPECT_EQ(r.err, open_failure(c.path));
+            EXPECT_EQ(r.err, first_run_failure(c.path));
             EXPECT_EQ(r.status, 1);
 
             request.args = first;
@@ -324,6 +331,54 @@ TEST(DefaultDataPath, TheUsersDataFolder) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("そばの予定"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("ホームの予定"), std::string::npos) << r.out;
+}
+
+// The first run: a default data file that is not there yet gets the hint, naming the
+// sample in the doc folder of the prefix the program is installed in, and the copy
+// command, which does what it says; a named file, or one there that can't be read, gets
+// the failure alone.
+TEST(DefaultDataPath, TheFirstRunNamesTheSample) {
+    ASSERT_FALSE(faketime_library().empty()) << "libfaketime is missing";
+    ScratchDir dir;
+    // An installed tree: the program in PREFIX/bin, the sample in PREFIX/share/doc/kalvio.
+    const std::string prefix = dir.file("usr");
+    std::filesystem::create_directories(prefix + "/bin");
+    std::filesystem::create_directories(prefix + "/share/doc/kalvio");
+    std::filesystem::copy_file(kalvio_binary(), prefix + "/bin/kalvio");
+    const std::string sample = prefix + "/share/doc/kalvio/KALVIO.DAT";
+    std::filesystem::copy_file(std::string(KALVIO_SOURCE) + "/examples/KALVIO.DAT", sample);
+    const std::string home = dir.file("my home");  // a blank: the command quotes the path
+    std::filesystem::create_directories(home);
+    const std::string in_home = home + "/.local/share/kalvio/KALVIO.DAT";
+    RunRequest request;
+    request.program = prefix + "/bin/kalvio";
+    request.env = {"LC_ALL=C", "TZ=JST-9", "HOME=" + home};
+    request.faketime = "2026-12-20 12:00:00";
+    request.args = {"-c", "-m"};
+    RunResult r = run_program(request);
+    EXPECT_EQ(r.status, 1);
+    const std::string copy = "install -D -m644 " + sample + " '" + in_home + "'";
+    EXPECT_EQ(r.err, open_failure(in_home) + "はじめてなら、サンプルの予定をコピーしてみてね:\n  " + copy + "\n");
+
+    // The command as the hint shows it, run by a shell.
+    ASSERT_EQ(std::system(("cd / && " + copy).c_str()), 0) << copy;
+    r = run_program(request);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("くらし"), std::string::npos) << r.out;
+    struct stat st;
+    ASSERT_EQ(stat(in_home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // Named, or there but unreadable: no hint.
+    request.args = {"-c", "-m", home + "/none.dat"};
+    r = run_program(request);
+    EXPECT_EQ(r.err, open_failure(home + "/none.dat"));
+    std::filesystem::remove(in_home);
+    std::filesystem::create_directory(in_home);
+    request.args = {"-c", "-m"};
+    r = run_program(request);
+    EXPECT_EQ(r.err, open_failure(in_home, "（フォルダです）"));
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iconv.h>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -280,5 +282,34 @@ TEST(LabelKeys, OneCharacterEachInEitherEncoding) {
         std::vector<std::string> utf8_args = {"-m", "-c", "-t010"};
         if (!c.hidden.empty()) utf8_args.push_back("-n" + c.hidden);
         EXPECT_EQ(run_at("C.UTF-8", utf8_args, utf8_dir).out, to_utf8(r.out));
+    }
+}
+
+// The shipped samples: KALVIO.DAT in UTF-8 with LF line ends, KALVIO.SJIS.DAT the same
+// schedule in CP932 with CR LF; the two list alike, byte for byte, in both locales.
+TEST(Utf8Runs, TheTwoSamplesListAlike) {
+    ASSERT_FALSE(faketime_library().empty()) << "libfaketime is missing";
+    auto read = [](const char* name) {
+        std::ifstream in(std::string(KALVIO_SOURCE) + "/examples/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string utf8_sample = read("KALVIO.DAT"), sjis_sample = read("KALVIO.SJIS.DAT");
+    ASSERT_FALSE(utf8_sample.empty());
+    EXPECT_EQ(utf8_sample.find('\r'), std::string::npos);
+    std::string crlf;
+    for (char c : utf8_sample) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(to_cp932(crlf), sjis_sample);
+    ScratchDir utf8_dir, sjis_dir;
+    utf8_dir.write("KALVIO.DAT", utf8_sample);
+    sjis_dir.write("KALVIO.DAT", sjis_sample);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"-m"}, {"-m", "-c", "-t333", "-a40"}}) {
+            SCOPED_TRACE(std::string(locale) + " " + joined(args));
+            const RunResult want = run_at(locale, args, sjis_dir), got = run_at(locale, args, utf8_dir);
+            EXPECT_EQ(want.status, 0);
+            EXPECT_EQ(got.out, want.out);
+            EXPECT_EQ(got.err, want.err);
+            EXPECT_EQ(got.status, want.status);
+        }
     }
 }
