@@ -33,7 +33,9 @@ TEST(KvcheckEncoding, AMarkThenAsciiThenCp932IsMixedAsKvmergeSaysIt) {
         bench.put("A.DAT", dos("@A work\n"));
         const MergeOutcome merged = bench.run({"D.DAT", "A.DAT"});
         EXPECT_EQ(merged.run.status, 1);
-        EXPECT_EQ(merged.run.err, "文字コードが混在しています:D.DAT（" + std::to_string(c.line) + " 行目）\n");
+        // The line it names; a hint on converting the file follows.
+        EXPECT_TRUE(merged.run.err.starts_with("文字コードが混在しています:D.DAT（" + std::to_string(c.line) + " 行目）\n"))
+            << merged.run.err;
 
         RunRequest r;
         r.program = kvcheck_binary();
