@@ -14,7 +14,6 @@ namespace kalvio {
 
 namespace {
 constexpr std::size_t chunk_size = text_chunk_size;
-constexpr char end_of_file_mark = '\x1a';
 
 // How far from `from` the bytes hold no CR other than one right before a LF: there a
 // line needs no CR dropped but its last. The last byte stays undecided until the next
@@ -88,8 +87,8 @@ TextChunk read_text_chunk(std::FILE* file, char* into, std::size_t size) {
         chunk.failed = std::ferror(file) != 0;
         chunk.last = true;
     }
-    if (const void* mark = std::memchr(into, end_of_file_mark, chunk.size)) {
-        chunk.size = static_cast<std::size_t>(static_cast<const char*>(mark) - into);
+    if (const std::size_t text = text_before_mark(into, chunk.size); text < chunk.size) {
+        chunk.size = text;
         chunk.last = chunk.at_mark = true;
     }
     return chunk;

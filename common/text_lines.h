@@ -19,6 +19,15 @@
 
 namespace kalvio {
 
+// The byte that ends a text file: neither it nor anything after it is text.
+inline constexpr char end_of_file_mark = '\x1a';
+
+// The bytes of `bytes` before the first end_of_file_mark (all when none).
+inline std::size_t text_before_mark(const char* bytes, std::size_t size) {
+    const void* mark = std::memchr(bytes, end_of_file_mark, size);
+    return mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - bytes) : size;
+}
+
 // How many bytes a reader of text files asks for at a time.
 inline constexpr std::size_t text_chunk_size = 64 * 1024;
 

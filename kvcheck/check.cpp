@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/civil_date.h"
 #include "common/cp932_tables.h"
 #include "common/sjis.h"
 #include "common/weekday_names.h"
-#include "merge/entry_store.h"
-#include "merge/passes.h"
-#include "viewer/reader.h"
+#include "schedule/lines.h"
+#include "schedule/merge_view.h"
 
 namespace kalvio::check {
 
@@ -57,12 +57,6 @@ bool reads_digits(const char* p) {
 
 bool has_digit(const char* p, const char* end) {
     return std::any_of(p, end, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The most days a month has, February in a leap year.
-constexpr int longest_month(int month) {
-    constexpr int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return days[month - 1];
 }
 
 // The time fields of a programme, in the order they are split, and the delimiter
@@ -133,8 +127,8 @@ void explain_programme(LineReports& says, const char* text, const ProgrammeField
 
 // Times that show, but not as they were probably meant.
 void check_programme_times(LineReports& says, const char* text, const ProgrammeFields& f) {
-    if (f.start_hour + f.start_minute + f.end_hour + f.end_minute == 0) return;  // "??:??"
-    const bool end_known = f.end_hour + f.end_minute != 0;
+    if (time_unknown(f)) return;
+    const bool end_known = !end_unknown(f);
     struct Clock {
         std::string_view which;
         int hour, minute;
@@ -179,14 +173,6 @@ void explain_number(LineReports& says, const char* field, char delimiter, Findin
     }
 }
 
-// The weekday at the start of `p`, or -1.
-int weekday_at(const char* p) {
-    for (int d = 0; d < 7; ++d) {
-        if (std::strncmp(p, weekday_names[d].data(), weekday_names[d].size()) == 0) return d;
-    }
-    return -1;
-}
-
 void explain_malformed(LineReports& says, const LineDetails& details, std::string_view merged) {
     const DataLine& line = details.line;
     const char* body = line.body;
@@ -227,7 +213,7 @@ void explain_malformed(LineReports& says, const LineDetails& details, std::strin
         const char* comma = std::strchr(body, ',');
         if (comma && std::find(body, comma, '/') == comma) {
             ProgrammeFields rest;
-            if (weekday_at(body) >= 0 || split_programme(comma + 1, rest) == DropReason::none) {
+            if (weekday_prefix(body) >= 0 || split_programme(comma + 1, rest) == DropReason::none) {
                 return says.add(Finding::not_weekday, {quote(body, comma)});
             }
         }
@@ -332,13 +318,11 @@ void ScheduleCheck::add_line(std::string_view raw, std::string_view viewed) {
     // The 1Ah byte's report is known before its line is read: it comes first of them.
     end_mark_before(line_);
     LineReports says(*this, line_);
-    const bool first = line_ == 1;
     // kvmerge takes the bytes as they are, less the mark at the start of the file.
     std::string_view merged = raw;
-    const bool marked = first && merged.starts_with(utf8_mark);
-    if (marked) merged.remove_prefix(utf8_mark.size());
+    const LineEncoding encoding = file_encoding_.add_line(merged);
 
-    check_encoding(says, merged, marked);
+    check_encoding(says, merged, encoding);
     if (merged.find('\0') != std::string_view::npos) says.add(Finding::nul_byte);
 
     // The viewer's reading: its text up to a NUL (a C string, as LineReader returns it).
@@ -380,12 +364,8 @@ void ScheduleCheck::add_line(std::string_view raw, std::string_view viewed) {
     check_merge_sections(says, merged);
 }
 
-void ScheduleCheck::check_encoding(LineReports& says, std::string_view merged, bool marked) {
-    if (marked) file_encoding_ = LineEncoding::utf8;
-    const LineEncoding encoding = line_encoding(merged);
-    if (encoding == LineEncoding::ascii) return;
-    if (file_encoding_ == LineEncoding::ascii) file_encoding_ = encoding;
-    if (encoding != file_encoding_) {
+void ScheduleCheck::check_encoding(LineReports& says, std::string_view merged, LineEncoding encoding) {
+    if (file_encoding_.last_differs()) {
         says.add(encoding == LineEncoding::cp932 ? Finding::cp932_line_in_utf8 : Finding::utf8_line_in_cp932);
     }
     if (encoding != LineEncoding::utf8) return;
@@ -450,11 +430,11 @@ void ScheduleCheck::check_merge_sections(LineReports& says, std::string_view mer
     // own reports come after that one's.
     release_held(true);
     entry_before_ = true;
-    if (++label_entry_count_ == EntryStore::max_entries) {
+    if (++label_entry_count_ == label_entry_slots) {
         says.add(Finding::label_entry_limit,
-                 {number(static_cast<long>(label_line_)), number(EntryStore::max_entries - 1)});
+                 {number(static_cast<long>(label_line_)), number(label_entry_slots - 1)});
     }
-    if (const std::uint64_t first = label_entries_.first_seen(sort_key(merged, file_encoding_ == LineEncoding::utf8), line_)) {
+    if (const std::uint64_t first = label_entries_.first_seen(sort_key(merged, file_encoding_.kind() == LineEncoding::utf8), line_)) {
         says.add(Finding::duplicate_entry, {number(static_cast<long>(first))});
     }
 }

@@ -14,6 +14,7 @@
 #include "common/utf8_input.h"
 #include "kvcheck/first_lines_posix.h"
 #include "kvcheck/messages.h"
+#include "schedule/file_encoding.h"
 
 namespace kalvio {
 struct DataLine;
@@ -84,7 +85,7 @@ private:
     void end_mark_before(std::uint64_t line);
     // The blank line kvmerge drops, if one waits, and every report held after it.
     void release_held(bool blank_dropped);
-    void check_encoding(LineReports& says, std::string_view merged, bool marked);
+    void check_encoding(LineReports& says, std::string_view merged, LineEncoding encoding);
     void check_label(LineReports& says, const DataLine& line, std::string_view merged);
     void check_merge_sections(LineReports& says, std::string_view merged);
 
@@ -92,9 +93,8 @@ private:
     std::uint64_t line_ = 0;
     std::uint64_t end_mark_line_ = 0;  // 0: none, or already reported
 
-    // The file's encoding, as kvmerge settles it: UTF-8 when it begins with the mark,
-    // else that of its first line beyond ASCII.
-    LineEncoding file_encoding_ = LineEncoding::ascii;
+    // The file's encoding, as kvmerge settles it.
+    FileEncoding file_encoding_;
 
     // Label lines by their key (one or two bytes, as an index) and by their whole
     // bytes, with the line each was first seen on.

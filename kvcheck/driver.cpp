@@ -14,7 +14,7 @@
 #include "kvcheck/check.h"
 #include "kvcheck/input_posix.h"
 #include "kvcheck/texts.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 
 namespace kalvio::check {
 

@@ -7,7 +7,7 @@
 
 #include "common/input_posix.h"
 #include "common/text_lines.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 
 namespace kalvio::check {
 
@@ -22,8 +22,8 @@ public:
             const char c = bytes[i];
             if (mark_line_ == 0) {
                 if (c == '\n') ++line_;
-                if (c == '\x1a') mark_line_ = line_;
-            } else if (c != '\r' && c != '\n' && c != '\x1a' && c != ' ' && c != '\t') {
+                if (c == end_of_file_mark) mark_line_ = line_;
+            } else if (c != '\r' && c != '\n' && c != end_of_file_mark && c != ' ' && c != '\t') {
                 text_after_ = true;
                 return false;
             }
@@ -76,14 +76,8 @@ bool copy_input(std::FILE* file, CheckInput& input) {
         }
         // Nothing after the 1Ah byte is read as text; what follows it only tells
         // whether it ends the file early.
-        std::size_t text = got;
         if (!scan.marked()) {
-            for (std::size_t i = 0; i < got; ++i) {
-                if (buf[i] == '\x1a') {
-                    text = i;
-                    break;
-                }
-            }
+            const std::size_t text = text_before_mark(buf.data(), got);
             if (text > 0 && std::fwrite(buf.data(), 1, text, copy) != text) reason = errno != 0 ? errno : EIO;
         }
         more = scan.feed(buf.data(), got) && got == buf.size() && reason == 0;

@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::check_texts {
 
-inline constexpr std::string_view version_line = "kvcheck 0.75\n";
+inline constexpr std::string_view version_line = "kvcheck " KALVIO_VERSION "\n";
 
 // The usage screen: these lines, the default data file on the line after
 // usage_default, then the rest.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::kvical {
 
 namespace {
@@ -162,7 +164,7 @@ bool calendar_frame(std::string& head, std::string& tail) {
     Component calendar(icalcomponent_new_vcalendar());
     if (!calendar) return false;
     icalcomponent* c = calendar.get();
-    if (!add(c, icalproperty_new_prodid("-//Kalvio//kvical " KVICAL_VERSION "//JA")) ||
+    if (!add(c, icalproperty_new_prodid("-//Kalvio//kvical " KALVIO_VERSION "//JA")) ||
         !add(c, icalproperty_new_version("2.0")) || !add(c, icalproperty_new_calscale("GREGORIAN"))) {
         return false;
     }

@@ -4,44 +4,9 @@
 #include <bit>
 #include <functional>
 
-#include "viewer/day_scan.h"
+#include "schedule/day_rules.h"
 
 namespace kalvio::kvical {
-
-// Days from civil dates and back, after the well-known era arithmetic: exact for every
-// year, with no time zone and no library in between.
-DayNumber day_number(int year, int month, int day) {
-    const long y = static_cast<long>(year) - (month <= 2);
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153L * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-CivilDate civil_date(DayNumber days) {
-    const long z = days + 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (month <= 2)), month, day};
-}
-
-int weekday_of(DayNumber days) {
-    const long w = (days + 4) % 7;  // 1970-01-01 was a Thursday
-    return static_cast<int>(w < 0 ? w + 7 : w);
-}
-
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-    constexpr int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap_year(year) ? 29 : days[month];
-}
 
 namespace {
 
@@ -103,8 +68,17 @@ Recurrence rule_of_listing(const DataLine& line) {
                 }
             }
             break;
-        default:
-            r.frequency = Frequency::yearly;  // dated: DTSTART carries the date
+        case LineKind::dated_entry:
+        case LineKind::dated_programme:
+            r.frequency = Frequency::yearly;  // DTSTART carries the date
+            break;
+        case LineKind::blank:
+        case LineKind::comment:
+        case LineKind::crossed_out:
+        case LineKind::label:
+        case LineKind::label_end:
+        case LineKind::malformed:
+            r.frequency = Frequency::yearly;  // no event: plan_event asks only of entries
             break;
     }
     return r;
@@ -204,8 +178,8 @@ std::optional<EventPlan> plan_event(const LineDetails& details, DayNumber today,
     }
     // The programme's time is unknown when all four numbers add up to 0, its end when
     // the end's two do, as the listing reads them.
-    const bool time_unknown = p.start_hour + p.start_minute + p.end_hour + p.end_minute == 0;
-    const bool end_unknown = p.end_hour + p.end_minute == 0;
+    const bool time_unknown = kalvio::time_unknown(p);
+    const bool end_unknown = kalvio::end_unknown(p);
     // A programme of unknown time is a whole-day event on its listed day.
     if (!programme || time_unknown) {
         const auto day = days.first_on_or_after(line, today);

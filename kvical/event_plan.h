@@ -8,22 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/reader.h"
+#include "common/civil_date.h"
+#include "schedule/lines.h"
 
 namespace kalvio::kvical {
 
-// A day of the proleptic Gregorian calendar as a count of days from 1970-01-01.
-using DayNumber = long;
-
-struct CivilDate {
-    int year, month, day;
-};
-
-DayNumber day_number(int year, int month, int day);
-CivilDate civil_date(DayNumber days);
-int weekday_of(DayNumber days);  // 0 Sunday
-bool is_leap_year(int year);
-int days_in_month(int year, int month);
+using kalvio::CivilDate;
+using kalvio::DayNumber;
 
 // A recurrence rule in the terms of iCalendar's RRULE; empty lists are left out.
 struct Recurrence {

@@ -21,10 +21,10 @@
 #include "kvical/event_plan.h"
 #include "kvical/event_uid.h"
 #include "kvical/texts.h"
-#include "viewer/data_input.h"
-#include "viewer/options.h"
-#include "viewer/reader.h"
-#include "viewer/texts.h"
+#include "schedule/data_file.h"
+#include "schedule/labels.h"
+#include "schedule/lines.h"
+#include "schedule/texts.h"
 
 namespace kalvio::kvical {
 
@@ -231,24 +231,19 @@ private:
 };
 
 // The label group the lines belong to, as the viewer keeps it.
-struct LabelGroup {
+struct OpenGroup {
     std::string label;     // the label line after its "@"; empty before the first
     std::string category;  // UTF-8 heading; empty for a group without one
     bool hidden = false;
 };
 
-// As the viewer opens a group: a key below 20h (or none) gives a group without heading
-// that -n can't hide.
-void open_group(const KvicalRun& run, LabelGroup& group, const DataLine& line, const LineSource& source) {
+// As the viewer opens a group (schedule/labels.h).
+void open_group(const KvicalRun& run, OpenGroup& group, const DataLine& line, const LineSource& source) {
     group.label.assign(line.key().data());  // the key and the name
     group.category.clear();
-    group.hidden = false;
-    if (line.kind == LineKind::label_end) return;
-    if (hides_label(run.options.hidden_labels, line.key())) {
-        group.hidden = true;
-        return;
-    }
-    group.category = calendar_text(source.utf8(line.text));
+    const LabelGroup kind = label_group(line, run.options.hidden_labels);
+    group.hidden = kind == LabelGroup::hidden;
+    if (kind == LabelGroup::headed) group.category = calendar_text(source.utf8(line.text));
 }
 
 class CalendarOutput {
@@ -295,7 +290,7 @@ int write_calendar(KvicalRun& run) {
     const std::string& path = run.options.data_path;
     std::FILE* file = open_data_file(path);
     if (!file) {
-        say_named(run, run.err, {}, path, std::string(kalvio::texts::open_failure) + reason_suffix(errno));
+        say_named(run, run.err, {}, path, std::string(schedule_texts::open_failure) + reason_suffix(errno));
         return 1;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(file, std::fclose);
@@ -314,7 +309,7 @@ int write_calendar(KvicalRun& run) {
     const DayNumber today = today_of(run.clock);
     ListedDays listed_days;
     EventUids uids;
-    LabelGroup group;
+    OpenGroup group;
     std::string_view line;
     LineReader::Status status;
     bool no_memory = false;

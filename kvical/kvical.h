@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/options.h"
+#include "common/environment.h"
 
 namespace kalvio::kvical {
 

@@ -3,12 +3,14 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::kvical::texts {
 
-inline constexpr std::string_view version_line = "kvical " KVICAL_VERSION;
+inline constexpr std::string_view version_line = "kvical " KALVIO_VERSION;
 
 inline constexpr std::string_view usage_lines[] = {
-    "kvical " KVICAL_VERSION ": 予定データを iCalendar 形式で標準出力に書き出します。",
+    "kvical " KALVIO_VERSION ": 予定データを iCalendar 形式で標準出力に書き出します。",
     "    使い方: kvical [オプション] [予定データファイル]",
     "オプション:  -? -h --help  使い方を表示",
     "             --version    版を表示",

@@ -16,7 +16,8 @@
 #include "kvnotify/options.h"
 #include "kvnotify/reminders.h"
 #include "kvnotify/texts.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
+#include "schedule/texts.h"
 
 namespace kalvio::notify {
 
@@ -104,7 +105,7 @@ bool read_schedule(NotifyRun& run, std::time_t now) {
     if (!file) {
         const int error = errno;
         run.list = ReminderList{};
-        report(run, {}, path, std::string(texts::open_failure) + reason_suffix(error));
+        report(run, {}, path, std::string(schedule_texts::open_failure) + reason_suffix(error));
         return false;
     }
     LineReader::Status status;

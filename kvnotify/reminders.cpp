@@ -7,10 +7,9 @@
 #include <optional>
 #include <tuple>
 
-#include "viewer/day_loop.h"
-#include "viewer/local_time_posix.h"
-#include "viewer/options.h"
-#include "viewer/reader.h"
+#include "schedule/labels.h"
+#include "schedule/lines.h"
+#include "schedule/local_time_posix.h"
 
 namespace kalvio::notify {
 
@@ -92,9 +91,8 @@ private:
 }  // namespace
 
 std::string programme_summary(int start_hour, int start_minute, std::string_view title) {
-    char time[32];
-    std::snprintf(time, sizeof time, "%2d:%02d", start_hour, start_minute);
-    std::string summary(time);
+    std::string summary;
+    append_start_time(summary, start_hour, start_minute);
     summary += "～ ";
     summary += title;
     return summary;
@@ -144,7 +142,7 @@ LineReader::Status read_reminders(LineReader& lines, const ReadSettings& setting
         const DataLine data = classify_line(line.data());
         if (data.kind == LineKind::label || data.kind == LineKind::label_end) {
             // A group without heading can't be hidden.
-            hidden = data.kind == LineKind::label && hides_label(settings.hidden_labels, data.key());
+            hidden = label_group(data, settings.hidden_labels) == LabelGroup::hidden;
             continue;
         }
         if (hidden) continue;
@@ -153,8 +151,7 @@ LineReader::Status read_reminders(LineReader& lines, const ReadSettings& setting
             const char* text = programme_on(data, days[d].tm);
             ProgrammeFields f;
             if (!text || split_programme(text, f) != DropReason::none) continue;
-            // The viewer's "??:??": the four numbers add up to 0.
-            if (f.start_hour + f.start_minute + f.end_hour + f.end_minute == 0) continue;
+            if (time_unknown(f)) continue;
             std::tm wall = days[d].tm;
             wall.tm_hour = f.start_hour;
             wall.tm_min = f.start_minute;

@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::notify::texts {
 
-inline constexpr std::string_view version_line = "kvnotify " KVNOTIFY_VERSION "\n";
+inline constexpr std::string_view version_line = "kvnotify " KALVIO_VERSION "\n";
 
 // The usage screen: these lines, then the default data file after usage_default.
 inline constexpr std::string_view usage_lines[] = {
-    "kvnotify " KVNOTIFY_VERSION ": 番組が始まる前にお知らせします。\n",
+    "kvnotify " KALVIO_VERSION ": 番組が始まる前にお知らせします。\n",
     "    使い方: kvnotify [オプション] [予定データファイル] [-- コマンド [引数...]]\n",
     "オプション:  -? -h --help  使い方を表示\n",
     "             --version    版を表示\n",
@@ -27,8 +29,6 @@ inline constexpr std::string_view second_file = "予定データファイルは�
 inline constexpr std::string_view bad_minutes = "-b の分は 0 から 546 までの数で書きます:";
 inline constexpr std::string_view no_command = "-- の後にコマンドがありません";
 
-// "%s が開けないよぉ。（理由）", as the viewer says it.
-inline constexpr std::string_view open_failure = " が開けないよぉ。";
 inline constexpr std::string_view read_failure = "データが読み込めません:";
 inline constexpr std::string_view output_failure = "標準出力に書き込めません";
 

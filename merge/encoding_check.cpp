@@ -8,6 +8,7 @@
 
 #include "common/utf8_input.h"
 #include "common/text_lines.h"
+#include "schedule/file_encoding.h"
 
 namespace kalvio {
 
@@ -31,24 +32,20 @@ bool examine(MergeRun& run, Slot slot, FileKind& file) {
     LineReader lines(s.file.get());
     std::string_view line;
     LineReader::Status status;
+    FileEncoding encoding;
     for (std::uint64_t number = 1; (status = lines.next(line)) == LineReader::Status::line; ++number) {
-        if (number == 1 && line.starts_with(utf8_mark)) {
-            file.marked = true;
-            file.kind = LineEncoding::utf8;
-            line.remove_prefix(utf8_mark.size());
-        }
-        const LineEncoding kind = line_encoding(line);
+        const LineEncoding kind = encoding.add_line(line);
         // The mark is UTF-8 text of its own, whatever the rest of its line is.
-        if (number == 1 && file.marked) ++file.utf8_lines;
+        if (number == 1 && encoding.marked()) ++file.utf8_lines;
         if (kind == LineEncoding::ascii) continue;
         ++(kind == LineEncoding::utf8 ? file.utf8_lines : file.cp932_lines);
-        if (file.kind == LineEncoding::ascii) {
-            file.kind = kind;
-        } else if (kind != file.kind && file.mixed_line == 0) {
+        if (encoding.last_differs() && file.mixed_line == 0) {
             // Read on: the message counts the lines of each kind.
             file.mixed_line = number;
         }
     }
+    file.kind = encoding.kind();
+    file.marked = encoding.marked();
     std::clearerr(s.file.get());
     if (status == LineReader::Status::error || std::fseek(s.file.get(), 0, SEEK_SET) != 0) {
         set_failure(run, Failure::read, errno);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "merge/files_posix.h"
+#include "schedule/merge_view.h"
 
 namespace kalvio {
 
@@ -19,7 +20,7 @@ public:
     static constexpr int memory_entries = 96;
     static constexpr std::size_t record_size = 256;
     // check_entry_limit stops a label before it reaches this many entries.
-    static constexpr int max_entries = 4096;
+    static constexpr int max_entries = label_entry_slots;
 
     // The file of records, opened read and write; not owned.
     void attach(std::FILE* file) {

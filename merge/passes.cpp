@@ -10,21 +10,12 @@
 
 #include "common/cp932_convert.h"
 #include "common/sjis.h"
-#include "common/weekday_names.h"
 #include "merge/texts.h"
+#include "schedule/merge_view.h"
 
 namespace kalvio {
 
 namespace {
-
-bool is_label_line(std::string_view line) { return !line.empty() && line[0] == '@'; }
-
-// The label's name: its CP932 line after the "@" and the label character, which is
-// two bytes for a double-byte character.
-std::string_view label_name(std::string_view label_line) {
-    const std::string_view after_at = label_line.substr(1);
-    return after_at.substr(character_size(after_at));
-}
 
 // Text from the files as message text: CP932 on its way to the screen, whatever the
 // files hold; the files keep their bytes.
@@ -46,65 +37,6 @@ void warn_unmatched_deletion(MergeRun& run, std::string_view deletion) {
 
 bool write_label_heading(MergeRun& run, std::string_view label_line) {
     return write_line(run, "") && write_line(run, label_line) && write_line(run, "");
-}
-
-// The sort key as a short head ('_' and a weekday digit, or nothing) and the rest
-// of the entry, so comparing needs no copy.
-struct KeyParts {
-    char head[2];
-    std::size_t head_size = 0;
-    std::string_view rest;
-
-    unsigned char at(std::size_t i) const {
-        return static_cast<unsigned char>(i < head_size ? head[i] : rest[i - head_size]);
-    }
-    std::size_t size() const { return head_size + rest.size(); }
-};
-
-constexpr bool names_begin_past_ascii(const std::array<std::string_view, 7>& names) {
-    for (std::string_view name : names) {
-        if (name.empty() || static_cast<unsigned char>(name[0]) < 0x80) return false;
-    }
-    return true;
-}
-static_assert(names_begin_past_ascii(weekday_names) && names_begin_past_ascii(utf8_weekday_names));
-
-KeyParts key_parts(std::string_view entry, bool utf8) {
-    KeyParts key;
-    if (!entry.empty()) {
-        const char c = entry[0];
-        if (c == '!' || c == 'x' || c == 'X' || c == 'p' || c == 'P' || c == '*') entry.remove_prefix(1);
-    }
-    const auto& names = utf8 ? utf8_weekday_names : weekday_names;
-    // Every weekday name, in either encoding, begins with a byte of 80h or above, so
-    // an entry that begins with ASCII (most do) needs no search for one.
-    const bool may_be_weekday = !entry.empty() && static_cast<unsigned char>(entry[0]) >= 0x80;
-    const int day = may_be_weekday ? weekday_prefix(entry, names) : -1;
-    if (day >= 0) {
-        key.head[0] = '_';
-        key.head[1] = static_cast<char>('0' + day);
-        key.head_size = 2;
-        entry.remove_prefix(names[day].size());
-    }
-    key.rest = entry;
-    return key;
-}
-
-int compare_keys(const KeyParts& a, const KeyParts& b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    // Past the heads (two bytes at most) both keys are plain text: one memcmp, which
-    // compares unsigned bytes as the order wants.
-    const std::size_t heads = std::min(std::max(a.head_size, b.head_size), common);
-    for (std::size_t i = 0; i < heads; ++i) {
-        if (a.at(i) != b.at(i)) return a.at(i) < b.at(i) ? -1 : 1;
-    }
-    if (common > heads) {
-        const int c = std::memcmp(a.rest.data() + (heads - a.head_size),
-                                  b.rest.data() + (heads - b.head_size), common - heads);
-        if (c != 0) return c < 0 ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
 }
 
 bool check_entry_limit(MergeRun& run, int count) {
@@ -259,13 +191,6 @@ bool apply_deletion_lines(MergeRun& run, int n) {
 }
 
 }  // namespace
-
-std::string sort_key(std::string_view entry, bool utf8) {
-    const KeyParts key = key_parts(entry, utf8);
-    std::string s(key.head, key.head_size);
-    s += key.rest;
-    return s;
-}
 
 int compare_entries(MergeRun& run, int a, int b) {
     if (run.failure != Failure::none) return 0;

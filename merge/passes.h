@@ -37,9 +37,4 @@ void sort_entries(MergeRun& run, int lo, int hi);
 // and the entries count as equal.
 int compare_entries(MergeRun& run, int a, int b);
 
-// The text an entry is ordered by: one leading mark passed over, and a weekday
-// name (in UTF-8 when `utf8` is set) replaced by '_' and its digit, so weekday
-// entries sort by weekday.
-std::string sort_key(std::string_view entry, bool utf8 = false);
-
 }  // namespace kalvio

@@ -5,10 +5,12 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::merge_texts {
 
-inline constexpr std::string_view banner = "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n";
-inline constexpr std::string_view version_line = "kvmerge 0.04\n";
+inline constexpr std::string_view banner = "ぽこのカルビオ データ追加ユーティリティ Version " KVMERGE_VERSION "\n";
+inline constexpr std::string_view version_line = "kvmerge " KVMERGE_VERSION "\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト\n";
 
 // The usage screen: these lines, the default data path between the two parts of

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "viewer/day_scan.h"
-#include "viewer/reader.h"
+#include "schedule/day_rules.h"
+#include "schedule/lines.h"
 
 namespace kalvio {
 

@@ -14,13 +14,14 @@
 #include "viewer/columns.h"
 #include "viewer/day_batch.h"
 #include "viewer/day_heading.h"
-#include "viewer/day_scan.h"
+#include "schedule/day_rules.h"
 #include "viewer/holidays.h"
 #include "viewer/line_index.h"
-#include "viewer/local_time_posix.h"
+#include "schedule/local_time_posix.h"
 #include "viewer/options.h"
 #include "viewer/programs.h"
-#include "viewer/reader.h"
+#include "schedule/labels.h"
+#include "schedule/lines.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
@@ -49,20 +50,13 @@ void show_dated_entry(ViewerRun& run, const DayScan& day, const DataLine& line) 
     print_entry(run, line.text);
 }
 
-// A label line: a key below 20h (or none) gives a group without heading that -n can't
-// hide. A double-byte key is one character, and -n names characters.
+// A label line opens its group (schedule/labels.h).
 void open_label_group(ViewerRun& run, const DataLine& line) {
     LineScan& scan = run.scan;
     scan.label_name.assign(line.text);
-    scan.label_hidden = false;
-    if (line.kind == LineKind::label_end) {
-        scan.label_state = LabelState::no_heading;
-    } else if (hides_label(run.options.hidden_labels, line.key())) {
-        scan.label_state = LabelState::no_heading;
-        scan.label_hidden = true;
-    } else {
-        scan.label_state = LabelState::heading_pending;
-    }
+    const LabelGroup group = label_group(line, run.options.hidden_labels);
+    scan.label_hidden = group == LabelGroup::hidden;
+    scan.label_state = group == LabelGroup::headed ? LabelState::heading_pending : LabelState::no_heading;
 }
 
 // Shows a line that applies on the day (its rule takes the day), or takes its label
@@ -86,7 +80,11 @@ void scan_line(ViewerRun& run, const DayScan& day, const DataLine& line) {
         case LineKind::dated_entry:
             if (take_entry(run, line)) show_dated_entry(run, day, line);
             return;
-        default:
+        case LineKind::blank:
+        case LineKind::comment:
+        case LineKind::crossed_out:
+        case LineKind::dated_programme:  // classify_line never gives it
+        case LineKind::malformed:
             return;
     }
 }
@@ -129,14 +127,6 @@ void refresh_day_fields(ViewerRun& run) {
     c.month = static_cast<std::int16_t>(c.tm.tm_mon + 1);
     c.mday = static_cast<std::int16_t>(c.tm.tm_mday);
     c.wday = static_cast<std::int16_t>(c.tm.tm_wday);
-}
-
-std::optional<std::time_t> day_from_today(std::time_t now, int days) {
-    if (days == 0) return now;  // today keeps the very moment, even in a repeated hour
-    std::tm tm{};
-    if (!localtime_r(&now, &tm)) return std::nullopt;
-    tm.tm_mday += days;
-    return moment_on_date(tm);
 }
 
 void print_label_heading(ViewerRun& run) {

@@ -45,9 +45,4 @@ void print_entry(ViewerRun& run, const char* text);
 // before the first line of a group is printed on a day.
 void print_label_heading(ViewerRun& run);
 
-// The day `days` calendar days from the day of `now`, at now's wall-clock time (or
-// another moment of that date, when a clock change puts that time on another date);
-// nullopt when the zone skipped the date.
-std::optional<std::time_t> day_from_today(std::time_t now, int days);
-
 }  // namespace kalvio

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "viewer/day_loop.h"
-#include "viewer/holidays_law.h"
+#include "schedule/holidays_law.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <utility>
 
-#include "viewer/day_scan.h"
-#include "viewer/reader.h"
+#include "schedule/day_rules.h"
+#include "schedule/lines.h"
 
 namespace kalvio {
 

@@ -11,8 +11,8 @@
 #include "common/output_posix.h"
 #include "common/sjis.h"
 #include "viewer/columns.h"
-#include "viewer/local_time_posix.h"
-#include "viewer/reader.h"
+#include "schedule/local_time_posix.h"
+#include "schedule/lines.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
 
@@ -254,6 +254,13 @@ void print_usage(ViewerRun& run, std::FILE* to) {
     defaults += "\n";
     defaults.write(to);
     write_line(to, std::string());
+}
+
+const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit) {
+    const char* end = find_field_end(text, delimiter, limit);
+    if (!end) return nullptr;
+    run.token_buf.assign(text, static_cast<std::size_t>(end - text));
+    return end + 1;
 }
 
 }  // namespace kalvio

@@ -24,16 +24,10 @@ enum class ArgsOutcome {
 // -d moves run.cursor.time and -c empties run.colors. Stops at -? or -h.
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args);
 
-// Whether the -n list `hidden` names the label key `key`; both are compared a
-// character at a time (see character_size), so a double-byte key is never matched
-// by one of its bytes.
-inline bool hides_label(std::string_view hidden, std::string_view key) {
-    for (std::size_t size; !hidden.empty(); hidden.remove_prefix(size)) {
-        size = character_size(hidden);
-        if (hidden.substr(0, size) == key) return true;
-    }
-    return false;
-}
+// Copies the text before `delimiter` into run.token_buf and returns the position
+// just after the delimiter; nullptr when the text ends first or the field has more
+// than `limit` characters.
+const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit);
 
 // A status word from the environment: more than 10 bytes are cut to 10, or to 9
 // when the 10th byte begins a double-byte character.

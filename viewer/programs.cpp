@@ -2,12 +2,11 @@
 // broadcast status against the moment of the run.
 #include "viewer/programs.h"
 
-#include <charconv>
 #include <string>
 
 #include "viewer/day_loop.h"
-#include "viewer/local_time_posix.h"
-#include "viewer/reader.h"
+#include "schedule/local_time_posix.h"
+#include "schedule/lines.h"
 #include "viewer/viewer_run.h"
 
 namespace kalvio {
@@ -30,20 +29,6 @@ std::time_t on_listed_day(ViewerRun& run, std::tm tm, int hour, int minute, int 
     return wall_clock_moment(tm, &run.cursor.steady_offset).value_or(static_cast<std::time_t>(-1));
 }
 
-// `value` as printf's %2d writes it (pad ' ') or %02d (pad '0'): one or two digits
-// make two characters, any other number keeps its own. No printf for the many
-// programmes of a day.
-void append_two_wide(std::string& out, int value, char pad) {
-    if (value >= 0 && value <= 9) {
-        out += pad;
-        out += static_cast<char>('0' + value);
-        return;
-    }
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 void pad_to(const ViewerRun& run, std::string& line, std::size_t used, std::size_t width) {
     if (used < width) append_padding(run, line, width - used);
 }
@@ -60,13 +45,11 @@ int show_program_entry(ViewerRun& run, int day_number) {
     std::string& line = run.program_buf;
     line = colors.program_time[hl];
     bool time_unknown = false;
-    if (f.start_hour + f.start_minute + f.end_hour + f.end_minute == 0) {
+    if (kalvio::time_unknown(f)) {
         line += "??:??";
         time_unknown = true;
     } else {
-        append_two_wide(line, f.start_hour, ' ');
-        line += ':';
-        append_two_wide(line, f.start_minute, '0');
+        append_start_time(line, f.start_hour, f.start_minute);
     }
     line += "～";
     entry_color(run);
@@ -76,7 +59,7 @@ int show_program_entry(ViewerRun& run, int day_number) {
     pad_to(run, line, f.title.size(), programme_title_width);
     line += colors.program_note[hl];
     line += f.note;
-    if (f.end_hour + f.end_minute == 0) {
+    if (end_unknown(f)) {
         time_unknown = true;
     } else {
         pad_to(run, line, std::char_traits<char>::length(f.note), note_width);

@@ -3,12 +3,13 @@
 
 #include <string_view>
 
+#include "common/version.h"
+
 namespace kalvio::texts {
 
-inline constexpr std::string_view banner = "ぽこのカルビオ Kalvio Version 0.75";
-inline constexpr std::string_view version_line = "kalvio 0.75\n";
+inline constexpr std::string_view banner = "ぽこのカルビオ Kalvio Version " KALVIO_VERSION;
+inline constexpr std::string_view version_line = "kalvio " KALVIO_VERSION "\n";
 inline constexpr std::string_view credit = "Linux 版: Kalvio プロジェクト";
-inline constexpr std::string_view open_failure = " が開けないよぉ。";
 // After the open failure of a default data file that is not there yet: the
 // installed sample and the command that copies it there.
 inline constexpr std::string_view first_run_hint = "はじめてなら、サンプルの予定をコピーしてみてね:\n";

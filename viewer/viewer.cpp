@@ -9,7 +9,8 @@
 #include "common/long_options.h"
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
+#include "schedule/texts.h"
 #include "viewer/day_loop.h"
 #include "viewer/texts.h"
 #include "viewer/viewer_run.h"
@@ -24,7 +25,7 @@ void report_open_failure(ViewerRun& run, int reason) {
     // the two streams meet.
     NamedMessage message;
     message.name(run.options.data_path);
-    message += texts::open_failure;
+    message += schedule_texts::open_failure;
     message += reason_suffix(reason);
     message += "\n";
     if (reason == ENOENT && !run.options.data_path_named) {

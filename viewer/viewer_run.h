@@ -11,7 +11,7 @@
 #include "common/text_lines.h"
 #include "viewer/console.h"
 #include "viewer/day_loop.h"
-#include "viewer/local_time_posix.h"
+#include "schedule/local_time_posix.h"
 
 namespace kalvio {
 

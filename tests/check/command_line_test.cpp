@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/version.h"
 #include "check/kvcheck_run.h"
 #include "util/run_program.h"
 #include "util/text.h"
@@ -150,7 +151,7 @@ TEST(KvcheckCommandLine, WithoutAFileTheDefaultSchedule) {
 
 TEST(KvcheckCommandLine, HelpVersionAndUnknownOptions) {
     const RunResult version = run_kvcheck({"NO.DAT", "--version", "--help"});
-    EXPECT_EQ(version.out, "kvcheck 0.75\n");
+    EXPECT_EQ(version.out, "kvcheck " KALVIO_VERSION "\n");
     EXPECT_EQ(version.err, "");
     EXPECT_EQ(version.status, 0);
 

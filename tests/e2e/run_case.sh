@@ -12,6 +12,8 @@
 #   stderr      optional: the exact bytes of standard error (else it must stay empty)
 #   status      optional: the exit status (default 0)
 #   after/      optional: the files the working folder must hold afterwards, and no others
+# In expected output, @KALVIO_VERSION@ and @KVMERGE_VERSION@ stand for the versions the
+# build was configured with (KALVIO_VERSION and KVMERGE_VERSION in the environment).
 # A file whose name ends in .u8 (in files/, after/, expected.u8 or stderr.u8) is kept in UTF-8
 # for reading and converted to CP932 before use, the suffix dropped.
 set -u
@@ -41,6 +43,10 @@ if [ -f "$case_dir/expected.u8" ]; then
 else
     cp "$case_dir/expected" "$work/expected"
 fi
+for name in KALVIO_VERSION KVMERGE_VERSION; do
+    [ -n "${!name:-}" ] || { echo "$name is not set"; exit 3; }
+    LC_ALL=C sed -i "s/@$name@/${!name}/g" "$work/expected"
+done
 if [ -f "$case_dir/stderr.u8" ]; then
     iconv -f UTF-8 -t CP932 "$case_dir/stderr.u8" > "$work/expected-stderr" || exit 3
 elif [ -f "$case_dir/stderr" ]; then

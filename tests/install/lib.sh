@@ -12,7 +12,7 @@ scratch_dir() {  # prints a fresh directory; removed by the caller's trap
 # The title line that kalvio prints first with -c (no colours) and no user name:
 # "==== ", the banner, a blank and 39 "=", to 79 columns.
 title_line_utf8() {
-    printf '==== ぽこのカルビオ Kalvio Version 0.75 %s' "$(printf '=%.0s' $(seq 39))"
+    printf '==== ぽこのカルビオ Kalvio Version %s %s' "${KALVIO_VERSION:?KALVIO_VERSION is not set}" "$(printf '=%.0s' $(seq 39))"
 }
 
 # check_calendar_run KVICAL SAMPLE: an installed kvical writes the sample schedule

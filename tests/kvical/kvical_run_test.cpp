@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "common/utf8_input.h"
 #include "kvical/kvical.h"
 #include "util/captured_out.h"
@@ -328,16 +329,16 @@ struct CommandCase {
     std::string err;        // UTF-8; standard error whole, "*" for any beginning with the usage
 };
 
-const std::string usage_start = utf8(u8"kvical 0.75: 予定データを iCalendar 形式で標準出力に書き出します。\n");
+const std::string usage_start = utf8(u8"kvical " KALVIO_VERSION ": 予定データを iCalendar 形式で標準出力に書き出します。\n");
 
 TEST(KvicalCommandLine, WhatARunPrintsAndHowItEnds) {
     ScratchDir dir;
     dir.write("KALVIO.DAT", "12/25,x\r\n");
     std::filesystem::create_directory(dir.file("folder"));
     const CommandCase cases[] = {
-        {{"--version"}, 0, "kvical 0.75\n", ""},
+        {{"--version"}, 0, "kvical " KALVIO_VERSION "\n", ""},
         {{"--help"}, 0, usage_start, ""},
-        {{"-x", "--version", "--help"}, 0, "kvical 0.75\n", ""},
+        {{"-x", "--version", "--help"}, 0, "kvical " KALVIO_VERSION "\n", ""},
         {{"-h"}, 0, usage_start, ""},
         {{"/?"}, 0, usage_start, ""},
         {{}, 0, "BEGIN:VCALENDAR\r\n", ""},
@@ -427,7 +428,7 @@ TEST(KvicalCommandLine, FailuresToWriteAndAnEmptySchedule) {
 
     const Export empty = export_schedule(dir, "#only a comment\n");
     EXPECT_EQ(empty.status, 0);
-    EXPECT_EQ(empty.out, "BEGIN:VCALENDAR\r\nPRODID:-//Kalvio//kvical 0.75//JA\r\nVERSION:2.0\r\n"
+    EXPECT_EQ(empty.out, "BEGIN:VCALENDAR\r\nPRODID:-//Kalvio//kvical " KALVIO_VERSION "//JA\r\nVERSION:2.0\r\n"
                          "CALSCALE:GREGORIAN\r\nEND:VCALENDAR\r\n");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "kvnotify/notify_process.h"
 #include "kvnotify/options.h"
 #include "kvnotify/reminders.h"
@@ -29,13 +30,13 @@ TEST(KvnotifyCommandLine, HelpAndVersion) {
         SCOPED_TRACE(arg);
         const RunResult r = run_kvnotify({"-b3", arg});
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind(utf8(u8"kvnotify 0.75: 番組が始まる前にお知らせします。\n"), 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind(utf8(u8"kvnotify " KALVIO_VERSION ": 番組が始まる前にお知らせします。\n"), 0), 0u) << r.out;
         EXPECT_TRUE(r.out.ends_with(usage_end)) << r.out;
         EXPECT_EQ(r.err, "");
     }
     const RunResult v = run_kvnotify({"nosuch.dat", "--version", "--help"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, "kvnotify 0.75\n");
+    EXPECT_EQ(v.out, "kvnotify " KALVIO_VERSION "\n");
 }
 
 struct RefusedCase {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/version.h"
 #include "merge/kvmerge_run.h"
 #include "util/text.h"
 
@@ -209,9 +210,9 @@ TEST(CommandLine, HelpAndVersion) {
     struct Case { std::vector<std::string> args; std::string out; };
     const Case cases[] = {
         {{"--help"}, merge_usage},
-        {{"--version"}, "kvmerge 0.04\n"},
+        {{"--version"}, "kvmerge " KVMERGE_VERSION "\n"},
         {{"A.DAT", "B.DAT", "--help"}, merge_usage},
-        {{"-s", "--version", "--help"}, "kvmerge 0.04\n"},
+        {{"-s", "--version", "--help"}, "kvmerge " KVMERGE_VERSION "\n"},
         {{"-h", "--help", "--version"}, merge_usage},
     };
     for (const auto& c : cases) {
@@ -428,7 +429,7 @@ TEST(CommandLine, MessagesFollowTheLocale) {
     bench.put("A.DAT", dos("@aあ\n2\n-3\n"));
     const MergeOutcome o = bench.run({"-s", "-fA.DAT", "-o"}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(o.run.status, 0);
-    EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version 0.04\n")));
+    EXPECT_TRUE(o.run.out.starts_with(utf8(u8"ぽこのカルビオ データ追加ユーティリティ Version " KVMERGE_VERSION "\n")));
     EXPECT_NE(o.run.out.find(utf8(u8"既存ラベルのデータを検索します\nあ\n")), std::string::npos);
     EXPECT_EQ(o.run.err, utf8(u8"-o にファイル名が続いていません（-o出力ファイル のように続けて書きます）\n"
                               u8"削除する予定が見つかりません:-3\n"));

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/version.h"
 #include "util/run_program.h"
 
 namespace kalvio::testing {
@@ -97,7 +98,7 @@ private:
 
 // What every run prints first.
 inline const std::string merge_head =
-    "ぽこのカルビオ データ追加ユーティリティ Version 0.04\n"
+    "ぽこのカルビオ データ追加ユーティリティ Version " KVMERGE_VERSION "\n"
     "Linux 版: Kalvio プロジェクト\n";
 
 // The usage screen, naming `default_data` as the data file used when none is named.

@@ -13,6 +13,7 @@
 #include "merge/files_posix.h"
 #include "merge/kvmerge_run.h"
 #include "merge/passes.h"
+#include "schedule/merge_view.h"
 
 using namespace kalvio;
 using namespace kalvio::testing;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "util/run_program.h"
 
 using namespace kalvio::testing;
@@ -21,7 +22,7 @@ std::string every_day(const std::string& word) {
 
 const std::string default_file = every_day("from-default");
 const std::string other_file = every_day("from-other");
-const std::string title = "==== ぽこのカルビオ Kalvio Version 0.75 " + std::string(39, '=') + "\n";
+const std::string title = "==== ぽこのカルビオ Kalvio Version " KALVIO_VERSION " " + std::string(39, '=') + "\n";
 
 // A folder holding the program (a link to the built one) and its default data file.
 class ViewerBench {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/version.h"
 #include "util/clock.h"
 #include "util/run_program.h"
 #include "util/text.h"
@@ -28,7 +29,7 @@ namespace {
 // Generous: a loaded machine must not turn a slow run into a failure.
 constexpr double patience_seconds = 20;
 
-const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
+const std::string banner = "ぽこのカルビオ Kalvio Version " KALVIO_VERSION;
 const std::string title = "\x1b[33m==== \x1b[39m" + banner + "\x1b[33m " + std::string(39, '=') + "\x1b[m";
 const std::string prompt = "\x1b[35;7m キーをおしてね☆ \x1b[m";
 const std::string erase = "\r                  \r";
@@ -348,7 +349,7 @@ TEST(TerminalPager, PromptAndTitleInAUtf8Locale) {
     const std::string utf8_prompt = utf8(u8"\x1b[35;7m キーをおしてね☆ \x1b[m");
     ASSERT_TRUE(child.read_until(utf8_prompt)) << child.output();
     EXPECT_EQ(child.output(),
-              utf8(u8"\x1b[33m==== \x1b[39mぽこのカルビオ Kalvio Version 0.75\x1b[33m ") + std::string(39, '=') +
+              utf8(u8"\x1b[33m==== \x1b[39mぽこのカルビオ Kalvio Version " KALVIO_VERSION "\x1b[33m ") + std::string(39, '=') +
                   "\x1b[m\r\n" + utf8_prompt);
     ASSERT_TRUE(child.wait_for_key_mode());
     child.send("q");
@@ -510,7 +511,7 @@ TEST(NoTerminal, PromptConvertedInAUtf8Locale) {
     ScratchDir dir;
     const Unattached r = run_unattached({"-m1", "-c", "none.dat"}, "LC_ALL=C.UTF-8", "q", false, dir.path());
     EXPECT_EQ(r.err, utf8(u8" キーをおしてね☆ ") + erase);
-    EXPECT_EQ(r.out, utf8(u8"==== ぽこのカルビオ Kalvio Version 0.75 ") + std::string(39, '=') + "\r\n" +
+    EXPECT_EQ(r.out, utf8(u8"==== ぽこのカルビオ Kalvio Version " KALVIO_VERSION " ") + std::string(39, '=') + "\r\n" +
                          utf8(u8"中止しちゃいます。\r\n"));
 }
 

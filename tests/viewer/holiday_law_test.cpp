@@ -7,7 +7,7 @@
 
 #include "tests/viewer/day_fixture.h"
 #include "viewer/holidays.h"
-#include "viewer/holidays_law.h"
+#include "schedule/holidays_law.h"
 
 using namespace kalvio;
 using kalvio::testing::DayRun;

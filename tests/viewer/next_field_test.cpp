@@ -4,7 +4,8 @@
 #include <string>
 
 #include "util/scripted_console.h"
-#include "viewer/reader.h"
+#include "schedule/lines.h"
+#include "viewer/options.h"
 #include "viewer/viewer_run.h"
 
 using namespace kalvio;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "util/run_program.h"
 
 using namespace kalvio::testing;
@@ -102,6 +103,6 @@ TEST(OutputFollowsStandardOutput, UsageScreenPlainInAPipe) {
         SCOPED_TRACE(arg);
         const RunResult r = run_in(dir, {arg}, {});
         EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos);
-        EXPECT_TRUE((r.out + r.err).starts_with("ぽこのカルビオ Kalvio Version 0.75\n"));
+        EXPECT_TRUE((r.out + r.err).starts_with("ぽこのカルビオ Kalvio Version " KALVIO_VERSION "\n"));
     }
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/version.h"
 #include "util/run_program.h"
 #include "util/text.h"
 
@@ -22,8 +23,8 @@ namespace {
 const std::string frame = "\x1b[33m";
 const std::string text_color = "\x1b[39m";
 const std::string reset = "\x1b[m";
-const std::string banner = "ぽこのカルビオ Kalvio Version 0.75";
-const std::string owner_dropped = "のカルビオ Kalvio Version 0.75";  // "ぽこ" gives way to a user name
+const std::string banner = "ぽこのカルビオ Kalvio Version " KALVIO_VERSION;
+const std::string owner_dropped = "のカルビオ Kalvio Version " KALVIO_VERSION;  // "ぽこ" gives way to a user name
 const std::string missing = "（ファイルがありません）";
 
 // The open failure as standard error shows it.
@@ -207,7 +208,7 @@ TEST(UsageScreen, ExactBytes) {
 TEST(LongOptions, HelpAndVersionBeforeAnythingElse) {
     struct Case { std::vector<std::string> args; std::string out; };
     const std::string default_path = program_dir() + "KALVIO.DAT";
-    const std::string version = "kalvio 0.75\n";
+    const std::string version = "kalvio " KALVIO_VERSION "\n";
     const Case cases[] = {
         {{"--help"}, usage_screen("23", default_path)},
         {{"--version"}, version},
@@ -227,7 +228,7 @@ TEST(LongOptions, HelpAndVersionBeforeAnythingElse) {
     // Only the whole words count.
     RunResult r = run({{"--helpme"}, {}, dir.path()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.find("kalvio 0.75"), std::string::npos);
+    EXPECT_EQ(r.out.find("kalvio " KALVIO_VERSION), std::string::npos);
 }
 
 TEST(DefaultDataPath, FromTheProgramsOwnPath) {
@@ -408,7 +409,7 @@ TEST(Utf8Locale, TitleAndUsageAreTheCp932BytesConverted) {
         EXPECT_EQ(in_utf8.status, in_c.status);
     }
     RunResult r = run({{"none.dat"}, {}, dir.path(), "C.UTF-8"});
-    EXPECT_NE(r.out.find(utf8(u8"ぽこのカルビオ Kalvio Version 0.75")), std::string::npos);
+    EXPECT_NE(r.out.find(utf8(u8"ぽこのカルビオ Kalvio Version " KALVIO_VERSION)), std::string::npos);
     EXPECT_EQ(r.err, utf8(u8"none.dat が開けないよぉ。（ファイルがありません）\n"));
     r = run({{"-x"}, {}, dir.path(), "C.UTF-8"});
     EXPECT_TRUE(valid_utf8(r.err));

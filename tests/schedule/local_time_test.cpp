@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "util/clock.h"
-#include "viewer/local_time_posix.h"
+#include "schedule/local_time_posix.h"
 
 using namespace kalvio;
 using kalvio::testing::moment_of;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 
 using namespace kalvio;
 

@@ -1,10 +1,9 @@
 // The classifier of data lines and the field scanner (the grammar is in reader.h).
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 
 #include <cstring>
 
 #include "common/sjis.h"
-#include "viewer/viewer_run.h"
 
 namespace kalvio {
 
@@ -80,7 +79,13 @@ LineDetails describe_line(const char* text) {
         case LineKind::monthly_entry:
             details.entry = entry_text(line.text);
             break;
-        default:
+        case LineKind::blank:
+        case LineKind::comment:
+        case LineKind::crossed_out:
+        case LineKind::label:
+        case LineKind::label_end:
+        case LineKind::dated_programme:  // classify_line never gives it
+        case LineKind::malformed:
             break;
     }
     return details;
@@ -94,13 +99,6 @@ const char* find_field_end(const char* text, char delimiter, std::size_t limit) 
         if (static_cast<std::size_t>(p - text) > limit) return nullptr;
     }
     return p;
-}
-
-const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit) {
-    const char* end = find_field_end(text, delimiter, limit);
-    if (!end) return nullptr;
-    run.token_buf.assign(text, static_cast<std::size_t>(end - text));
-    return end + 1;
 }
 
 }  // namespace kalvio

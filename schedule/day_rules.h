@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "viewer/reader.h"
+#include "schedule/lines.h"
 
 namespace kalvio {
 

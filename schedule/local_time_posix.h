@@ -30,4 +30,9 @@ std::optional<std::time_t> wall_clock_moment(const std::tm& wall, SteadyOffset* 
 // in the zone at all, as when the zone moved across the date line and skipped the day.
 std::optional<std::time_t> moment_on_date(const std::tm& wall);
 
+// The day `days` calendar days from the day of `now`, at now's wall-clock time (or
+// another moment of that date, when a clock change puts that time on another date);
+// nullopt when the zone skipped the date.
+std::optional<std::time_t> day_from_today(std::time_t now, int days);
+
 }  // namespace kalvio

@@ -1,4 +1,4 @@
-#include "viewer/data_input.h"
+#include "schedule/data_file.h"
 
 #include "common/input_posix.h"
 

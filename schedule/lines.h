@@ -35,15 +35,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <charconv>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "common/sjis.h"
 #include "common/weekday_names.h"
 
 namespace kalvio {
-
-struct ViewerRun;
 
 enum class LineKind : std::uint8_t {
     blank,
@@ -148,6 +148,33 @@ struct ProgrammeFields {
 // Splits the programme at `text`: none, or why the text is no programme.
 DropReason split_programme(const char* text, ProgrammeFields& fields);
 
+// A programme whose four time fields add up to 0 has no known time: it shows as
+// "??:??" and has no status, reminder or event time.
+constexpr bool time_unknown(const ProgrammeFields& f) {
+    return f.start_hour + f.start_minute + f.end_hour + f.end_minute == 0;
+}
+// Its end fields add up to 0: the programme's end is unknown.
+constexpr bool end_unknown(const ProgrammeFields& f) { return f.end_hour + f.end_minute == 0; }
+
+// Appends the start time as a programme line begins, "%2d:%02d": one or two digits
+// make two characters, any other number keeps its own. No printf for the many
+// programmes of a day.
+inline void append_start_time(std::string& out, int hour, int minute) {
+    const auto two_wide = [&out](int value, char pad) {
+        if (value >= 0 && value <= 9) {
+            out += pad;
+            out += static_cast<char>('0' + value);
+            return;
+        }
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    };
+    two_wide(hour, ' ');
+    out += ':';
+    two_wide(minute, '0');
+}
+
 // An entry text with its colour class taken off.
 struct EntryText {
     std::uint8_t color_class = 0;  // the byte after a leading "!", less "0"; 0 none
@@ -196,11 +223,6 @@ inline constexpr std::size_t whole_field = static_cast<std::size_t>(-1);
 // Where the field at `text` ends, at `delimiter`; nullptr when the text ends first or
 // the field has more than `limit` characters.
 const char* find_field_end(const char* text, char delimiter, std::size_t limit);
-
-// Copies the text before `delimiter` into run.token_buf and returns the position
-// just after the delimiter; nullptr when the text ends first or the field has more
-// than `limit` characters.
-const char* next_field(ViewerRun& run, const char* text, char delimiter, std::size_t limit);
 
 // The classifier is defined here, so that the scan's loop over every line inlines it.
 namespace reader_detail {

@@ -2,47 +2,19 @@
 // 20 July 1948 with every amendment since, and the one-off holidays set by their own
 // laws. Dates are handled as serial day numbers (days since 1970-01-01) so that a
 // neighbouring day is one step away in any month or year.
-#include "viewer/holidays_law.h"
+#include "schedule/holidays_law.h"
 
 #include <cstdint>
+
+#include "common/civil_date.h"
 
 namespace kalvio {
 namespace {
 
 using Stamp = std::int64_t;  // a date as yyyymmdd, for the spans of the law's rules
 
-struct Civil {
-    std::int64_t year;
-    int month, mday;
-    Stamp stamp() const { return year * 10000 + month * 100 + mday; }
-};
-
-// Proleptic Gregorian calendar, after the well-known days-from-civil arithmetic.
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-Civil civil_from_days(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
-
-int weekday(std::int64_t z) {  // 0 = Sunday; 1970-01-01 was a Thursday
-    const std::int64_t w = (z + 4) % 7;
-    return static_cast<int>(w < 0 ? w + 7 : w);
-}
+// yyyymmdd of a date.
+Stamp stamp_of(const CivilDate& c) { return Stamp{c.year} * 10000 + c.month * 100 + c.day; }
 
 enum class DayRule : std::uint8_t { fixed, nth_monday, vernal_equinox, autumnal_equinox };
 
@@ -146,12 +118,12 @@ int equinox_day(std::int64_t year, DayRule rule) {
     return 0;
 }
 
-int rule_day(const LawHoliday& h, std::int64_t year) {
+int rule_day(const LawHoliday& h, int year) {
     switch (h.rule) {
     case DayRule::fixed:
         return h.day;
     case DayRule::nth_monday: {
-        const int first = weekday(days_from_civil(year, h.month, 1));
+        const int first = weekday_of(day_number(year, h.month, 1));
         return 1 + (8 - first) % 7 + 7 * (h.day - 1);
     }
     case DayRule::vernal_equinox:
@@ -163,12 +135,12 @@ int rule_day(const LawHoliday& h, std::int64_t year) {
 
 // A national holiday proper (a day the law names), not a substitute or in-between day.
 const char* national_holiday(std::int64_t day) {
-    const Civil c = civil_from_days(day);
-    const Stamp stamp = c.stamp();
+    const CivilDate c = civil_date(day);
+    const Stamp stamp = stamp_of(c);
     for (const OneOffHoliday& h : one_off_holidays)
         if (h.date == stamp) return h.name;
     for (const LawHoliday& h : law_holidays)
-        if (h.month == c.month && stamp >= h.from && stamp <= h.until && rule_day(h, c.year) == c.mday)
+        if (h.month == c.month && stamp >= h.from && stamp <= h.until && rule_day(h, c.year) == c.day)
             return h.name;
     return nullptr;
 }
@@ -181,24 +153,24 @@ constexpr Stamp amendment_2007 = 20070101;
 // it that is no national holiday.
 bool is_substitute(std::int64_t day, Stamp stamp) {
     if (stamp < substitute_in_force || national_holiday(day)) return false;
-    if (stamp < amendment_2007) return national_holiday(day - 1) && weekday(day - 1) == 0;
+    if (stamp < amendment_2007) return national_holiday(day - 1) && weekday_of(day - 1) == 0;
     for (std::int64_t back = day - 1; national_holiday(back); --back)
-        if (weekday(back) == 0) return true;
+        if (weekday_of(back) == 0) return true;
     return false;
 }
 
 // A day whose both neighbours are national holidays; until 2006 not on a Sunday.
 bool is_in_between(std::int64_t day, Stamp stamp) {
     if (stamp < in_between_in_force || national_holiday(day)) return false;
-    if (stamp < amendment_2007 && weekday(day) == 0) return false;
+    if (stamp < amendment_2007 && weekday_of(day) == 0) return false;
     return national_holiday(day - 1) && national_holiday(day + 1);
 }
 
 }  // namespace
 
 const char* law_holiday_name(int year, int month, int mday) {
-    const std::int64_t day = days_from_civil(year, month, mday);
-    const Stamp stamp = Civil{year, month, mday}.stamp();
+    const DayNumber day = day_number(year, month, mday);
+    const Stamp stamp = stamp_of({year, month, mday});
     if (const char* name = national_holiday(day)) return name;
     // The substitute comes first: until 2006 the law excluded it from the in-between days.
     if (is_substitute(day, stamp)) return "振替休日";

@@ -1,4 +1,4 @@
-#include "viewer/local_time_posix.h"
+#include "schedule/local_time_posix.h"
 
 #include <algorithm>
 #include <optional>
@@ -125,6 +125,14 @@ std::optional<std::time_t> moment_on_date(const std::tm& wall) {
         if (at_edge->occurs) return static_cast<std::time_t>(at_edge->moment);
     }
     return std::nullopt;
+}
+
+std::optional<std::time_t> day_from_today(std::time_t now, int days) {
+    if (days == 0) return now;  // today keeps the very moment, even in a repeated hour
+    std::tm tm{};
+    if (!localtime_r(&now, &tm)) return std::nullopt;
+    tm.tm_mday += days;
+    return moment_on_date(tm);
 }
 
 }  // namespace kalvio
