@@ -1,5 +1,6 @@
-// kvmerge's driver: the command line, the messages, the temporary files and the
-// steps of a run, from the banner to the replaced output.
+// kvmerge's driver: the steps of a run, from the banner to the replaced output.
+// The command line is read in arguments.h, the temporary folder chosen in
+// temp_dir.h.
 #pragma once
 
 #include <cstdio>
@@ -8,26 +9,11 @@
 
 #include "common/environment.h"
 #include "common/output_posix.h"
+#include "merge/arguments.h"
 #include "merge/merge_run.h"
+#include "merge/temp_dir.h"
 
 namespace kalvio {
-
-enum class Arguments {
-    taken,    // the run goes on with `options`
-    usage,    // -? or -h asks for the usage screen
-    unknown,  // an option the program does not know: refused, as typed
-};
-
-// Takes the arguments (after the program's own path) from left to right into
-// `options`, up to the first -?, -h or unknown option; what follows it is not
-// looked at. `warnings` gets a line for each lone -o or -f and each file argument
-// passed over before that, in argument order; `refused` the unknown option. File
-// names and options in them stay as typed.
-Arguments take_arguments(const std::vector<std::string>& args, MergeOptions& options, NamedMessage& warnings,
-                         std::string& refused);
-
-// TEMP, else TMP, else TMPDIR (each only when not empty), else /tmp; ending with '/'.
-std::string temp_dir_from(const EnvLookup& env);
 
 // One whole run. Messages go to `out`; warnings, failures and the usage screen that
 // follows one to `err` (nullptr: `out`); the result is the exit status. Nothing
