@@ -8,21 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "viewer/shared_reads.h"
+
 namespace kalvio {
 
 struct ViewerRun;
-
-// The room listed days have to share reads of the data file: the store of the lines
-// kept for the next days (DayBatch) and the index of where the lines of the days after
-// them lie (LineIndex). Both touch their memory only as they fill. None of either
-// makes every listed day read the whole data file.
-struct SharedReadSizes {
-    std::size_t store_bytes = 448 * 1024;
-    std::size_t index_bytes = 768 * 1024;
-
-    static constexpr SharedReadSizes none() { return {0, 0}; }
-    bool any() const { return store_bytes != 0 || index_bytes != 0; }
-};
+struct ViewerOptions;
+struct DayScan;
+struct DataLine;
 
 // Lists yesterday, today, tomorrow and the extra days, rewinding the data file after
 // every day. May throw StopListing.
@@ -33,6 +26,26 @@ void run_day_loop(ViewerRun& run);
 // the separator. day_number is 0 yesterday, 1 today, k the day k - 1 days after today.
 // Leaves the data file at its end.
 void list_day(ViewerRun& run, int day_number, bool show_entries, bool show_programs);
+
+// What the day loop does at one of its steps: it moves to the day `offset` calendar
+// days from today, then lists it, only tells the calendar of it, or does no more.
+struct DayStep {
+    enum class Action { none, calendar, list } action;
+    int offset;
+    int day_number;
+    bool show_entries, show_programs;
+};
+
+
+// The day loop's number of steps (yesterday, today, tomorrow and the extra days).
+int day_step_count(const ViewerOptions& o);
+
+// Yesterday, today and tomorrow, then the extra days, which start again at tomorrow.
+DayStep day_step(const ViewerOptions& o, int step);
+
+// Shows a line that applies on the day (its rule takes the day), or takes its label
+// group.
+void scan_line(ViewerRun& run, const DayScan& day, const DataLine& line);
 
 // Brings DayCursor.tm, month, mday and wday up to date from DayCursor.time.
 void refresh_day_fields(ViewerRun& run);
