@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ending_signals_posix.h"
+
 extern char** environ;
 
 namespace kalvio::notify {
 
 namespace {
 
+// The ending signals but SIGPIPE, which is ignored, and the end of a command.
 sigset_t taken_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&set, s);
+    sigset_t set = ending_signal_set();
+    sigdelset(&set, SIGPIPE);
+    sigaddset(&set, SIGCHLD);
     return set;
 }
 
@@ -121,10 +124,10 @@ Started start_command(const std::string& program, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    sigset_t none, defaults;
+    sigset_t none;
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, s);
+    sigset_t defaults = taken_signals();
+    for (int s : {SIGPIPE, SIGXFSZ}) sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setpgroup(&attr, 0);

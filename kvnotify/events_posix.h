@@ -24,9 +24,9 @@ WallTime wall_time_now();
 // long a command has run.
 std::int64_t steady_milliseconds();
 
-// SIGTERM, SIGINT and SIGHUP, and the end of a command (SIGCHLD), taken through one
-// descriptor instead of handlers; SIGPIPE ignored, so a closed output is a failed
-// write. The signals are blocked from open() on; a command starts with them unblocked.
+// The signals that end a program (common/ending_signals_posix.h), and the end of a
+// command (SIGCHLD), taken through one descriptor instead of handlers; SIGPIPE
+// ignored instead, so a closed output is a failed write. The signals are blocked from open() on; a command starts with them unblocked.
 class Signals {
 public:
     Signals() = default;

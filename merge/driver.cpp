@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/ending_signals_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
 #include "common/program_path_posix.h"
@@ -179,7 +180,7 @@ int merge_steps(MergeRun& run, const std::vector<std::string>& args, const std::
 
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
               const EnvLookup& env, std::FILE* out, std::FILE* err) {
-    heed_interrupts();
+    heed_ending_signals();
     MergeRun run;
     const CleanUpAtEnd cleaning(run);
     run.out = out;

@@ -19,7 +19,7 @@ namespace kalvio {
 // follows one to `err` (nullptr: `out`); the result is the exit status. Nothing
 // is left in the temporary directory on any way out, and the output is replaced
 // only once its new text is complete. When a signal recorded by the handlers of
-// install_interrupt_handlers stops the run, it returns 1 after cleaning up. A failed
+// record_ending_signals stops the run, it returns 1 after cleaning up. A failed
 // allocation fails the run like a read would, with its reason; nothing is thrown.
 int run_merge(const std::vector<std::string>& args, const std::string& program_path,
               const EnvLookup& env, std::FILE* out, std::FILE* err = nullptr);

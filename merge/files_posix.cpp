@@ -3,7 +3,6 @@
 #include "common/stop_signal.h"
 
 #include <cerrno>
-#include <csignal>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,21 +16,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
 void remove_if_there(const std::string& path) {
     if (!path.empty()) unlink(path.c_str());
 }
-
-namespace {
-
-// Set once the output is in place: from then on a signal changes nothing.
-volatile std::sig_atomic_t output_placed = 0;
-
-extern "C" void record_signal(int sig) {
-    if (pending_stop_signal == 0 && output_placed == 0) pending_stop_signal = sig;
-}
-
-// Every signal whose default action ends the program and that can be caught.
-constexpr int interrupt_signals[] = {SIGINT,  SIGQUIT, SIGHUP,    SIGTERM, SIGPIPE, SIGALRM,
-                                     SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
-
-}  // namespace
 
 bool copy_input(std::FILE* from, std::FILE* copy, std::uint64_t limit) {
     std::vector<char> bytes(64 << 10);
@@ -81,40 +65,6 @@ bool names_special_file(const std::string& path) {
 bool same_existing_file(const std::string& a, const std::string& b) {
     struct stat info_a, info_b;
     return stat(a.c_str(), &info_a) == 0 && stat(b.c_str(), &info_b) == 0 && same_file(info_a, info_b);
-}
-
-void ignore_interrupts_from_now() {
-    output_placed = 1;
-    pending_stop_signal = 0;
-}
-
-void heed_interrupts() { output_placed = 0; }
-
-void install_interrupt_handlers() {
-    for (int sig : interrupt_signals) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = record_signal;
-        sigemptyset(&action.sa_mask);
-        // No SA_RESTART: a write blocked on a full pipe returns, so the run gets
-        // to notice the signal.
-        action.sa_flags = 0;
-        sigaction(sig, &action, nullptr);
-    }
-}
-
-bool interrupt_requested() { return stop_pending(); }
-
-void reraise_interrupt() {
-    const int sig = pending_stop_signal;
-    if (sig == 0) return;
-    std::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
 }
 
 }  // namespace kalvio

@@ -2,7 +2,8 @@
 // the temporary files' window (file_window_posix.h), the private temporary
 // directory (private_dir_posix.h), the data file's lock (data_lock_posix.h) and the
 // atomic replacement of the output (replacement_posix.h); here are the checks on
-// the inputs, their copy, and the signals that must not leave temporary files behind.
+// the inputs and their copy. The signals that must not leave temporary files behind
+// are recorded by common/ending_signals_posix.h.
 #pragma once
 
 #include <cstdint>
@@ -37,20 +38,5 @@ bool names_special_file(const std::string& path);
 
 // Whether two paths name one and the same existing file.
 bool same_existing_file(const std::string& a, const std::string& b);
-
-// From here on a stop signal no longer ends the run: the output is in place, so
-// the merge has happened. heed_interrupts() undoes it for a new run.
-void ignore_interrupts_from_now();
-void heed_interrupts();
-
-// Every catchable signal that would end the program (interrupt, quit, hang-up,
-// termination, broken pipe, the timers, the user signals, the CPU limit) is only
-// recorded by its handler; the run notices, cleans up, and then ends by the same
-// signal.
-// A signal that was ignored when the program started stays ignored.
-void install_interrupt_handlers();
-bool interrupt_requested();
-// Ends the program by the recorded signal, if there is one; returns otherwise.
-void reraise_interrupt();
 
 }  // namespace kalvio

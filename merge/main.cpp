@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "common/ending_signals_posix.h"
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "common/start_posix.h"
 #include "merge/driver.h"
-#include "merge/files_posix.h"
 
 int main(int argc, char** argv) {
     kalvio::prepare_process();
-    kalvio::install_interrupt_handlers();
+    kalvio::record_ending_signals();
     const bool utf8 = kalvio::locale_wants_utf8();
     std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;
     if (!out) out = stdout;
@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (err != stderr) std::fclose(err);
     // A signal that stopped the run ends the program now that nothing is left behind.
-    kalvio::reraise_interrupt();
+    kalvio::end_by_recorded_signal();
     return status;
 }

@@ -4,12 +4,13 @@
 
 #include <cerrno>
 
+#include "common/stop_signal.h"
 #include "merge/files_posix.h"
 
 namespace kalvio {
 
 LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line) {
-    if (interrupt_requested()) {
+    if (stop_pending()) {
         run.failure = Failure::interrupted;
         return LineStatus::failed;
     }
@@ -25,7 +26,7 @@ LineStatus read_line(MergeRun& run, Slot slot, std::string_view& line) {
 }
 
 bool write_line_to(MergeRun& run, std::FILE* file, std::string_view text, std::string_view line_end) {
-    if (interrupt_requested()) {
+    if (stop_pending()) {
         run.failure = Failure::interrupted;
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/stop_signal.h"
 #include "common/utf8_input.h"
 #include "merge/passes.h"
 #include "merge/run_messages.h"
@@ -42,7 +43,7 @@ int write_output(MergeRun& run) {
         if (!write_line_to(run, run.output.file(), line, run.output_line_end)) return fail(run);
     }
     run.file_slots[Slot::data].close();
-    if (interrupt_requested()) {
+    if (stop_pending()) {
         run.failure = Failure::interrupted;
         return fail(run);
     }
@@ -58,7 +59,7 @@ bool settle_line_end(MergeRun& run) {
     std::vector<char> bytes(text_chunk_size);
     char last_before = '\0';  // the byte before the chunk, for a CR LF that it splits
     for (;;) {
-        if (interrupt_requested()) {
+        if (stop_pending()) {
             run.failure = Failure::interrupted;
             return false;
         }

@@ -10,6 +10,7 @@
 
 #include "common/cp932_convert.h"
 #include "common/sjis.h"
+#include "common/stop_signal.h"
 #include "merge/texts.h"
 #include "schedule/merge_view.h"
 
@@ -141,7 +142,7 @@ bool find_in_addition(MergeRun& run, bool& found) {
 // Every long loop over a label's entries (the sort, duplicates, deletion lines)
 // fetches them here, so this is where a signal that asks to stop is noticed.
 bool fetch(MergeRun& run, int n, std::string& buf, std::string_view& text) {
-    if (interrupt_requested()) {
+    if (stop_pending()) {
         run.failure = Failure::interrupted;
         return false;
     }
@@ -196,7 +197,7 @@ int compare_entries(MergeRun& run, int a, int b) {
     if (run.failure != Failure::none) return 0;
     // A sort of a label built to be slow may compare for a long time, mostly without
     // fetching an entry.
-    if (interrupt_requested()) {
+    if (stop_pending()) {
         run.failure = Failure::interrupted;
         return 0;
     }

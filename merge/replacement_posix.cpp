@@ -1,6 +1,6 @@
 #include "merge/replacement_posix.h"
 
-#include "common/stop_signal.h"
+#include "common/ending_signals_posix.h"
 #include "merge/files_posix.h"
 #include "merge/link_walk_posix.h"
 
@@ -233,7 +233,7 @@ bool Replacement::commit() {
         errno = reason;
         return false;
     }
-    ignore_interrupts_from_now();
+    ignore_ending_signals_from_now();
     temp_name_.clear();
     // Makes the rename itself durable; the new data is in place either way.
     const int dir = openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

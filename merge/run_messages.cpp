@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/stop_signal.h"
 #include "merge/texts.h"
 
 namespace kalvio {
@@ -44,7 +45,7 @@ void print_merge_usage(MergeRun& run) {
 int fail(MergeRun& run) {
     // A read or write that a signal cut short failed for the signal's sake, not
     // the file's: the run ends as interrupted, without a message about the data.
-    if (interrupt_requested()) run.failure = Failure::interrupted;
+    if (stop_pending()) run.failure = Failure::interrupted;
     switch (run.failure) {
     case Failure::write:
         complain(run, t::write_failure);
@@ -77,7 +78,7 @@ int fail_write(MergeRun& run, int reason) {
 int fail_open(MergeRun& run, std::string_view kind, const std::string& name, const std::string& reason) {
     // An open that a signal cut short (a pipe waiting for its other end) is no
     // file that cannot be opened.
-    if (interrupt_requested()) return fail(run);
+    if (stop_pending()) return fail(run);
     complain(run, kind);
     complain(run, t::open_failure);
     complain_name(run, name);

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/ending_signals_posix.h"
 #include "common/output_posix.h"
 
 namespace kalvio {
@@ -24,19 +25,10 @@ constexpr int key_gap_ms = 10;
 // Bounds the bytes taken as one key, so a flood of input can't hold the prompt.
 constexpr std::size_t key_bytes_max = 65536;
 
-// Caught while the terminal is in key mode: every signal whose default ends the
-// program and that can be caught, and last the one of Ctrl-Z.
-constexpr int caught[] = {SIGINT,  SIGQUIT, SIGHUP,    SIGTERM, SIGPIPE, SIGALRM,
-                          SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGTSTP};
-constexpr std::size_t tstp_slot = std::size(caught) - 1;
-
-volatile std::sig_atomic_t pending_signal = 0;
+volatile std::sig_atomic_t stop_requested = 0;  // Ctrl-Z
 volatile std::sig_atomic_t continued = 0;
 
-// A signal that ends the program wins over a Ctrl-Z that came with it.
-extern "C" void record_signal(int sig) {
-    if (sig != SIGTSTP || pending_signal == 0) pending_signal = sig;
-}
+extern "C" void record_stop(int) { stop_requested = 1; }
 extern "C" void record_continue(int) { continued = 1; }
 
 sigset_t signal_set(std::initializer_list<int> signals) {
@@ -46,10 +38,10 @@ sigset_t signal_set(std::initializer_list<int> signals) {
     return set;
 }
 
+// Caught while the terminal is in key mode: the ending signals and Ctrl-Z's.
 sigset_t caught_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : caught) sigaddset(&set, sig);
+    sigset_t set = ending_signal_set();
+    sigaddset(&set, SIGTSTP);
     return set;
 }
 
@@ -63,15 +55,14 @@ public:
     KeyMode(int fd, std::string_view prompt_again, bool utf8) : fd_(fd), prompt_again_(prompt_again), utf8_(utf8) {
         const sigset_t block = caught_set();
         sigprocmask(SIG_BLOCK, &block, &outer_mask_);
-        pending_signal = 0;
-        for (std::size_t i = 0; i < std::size(caught); ++i) {
-            struct sigaction catcher {};
-            catcher.sa_handler = record_signal;
-            catcher.sa_mask = block;
-            sigaction(caught[i], nullptr, &outer_actions_[i]);
-            // A signal the caller chose to ignore stays ignored.
-            if (outer_actions_[i].sa_handler != SIG_IGN) sigaction(caught[i], &catcher, nullptr);
-        }
+        stop_requested = 0;
+        record_ending_signals(&block, outer_actions_);
+        struct sigaction catcher {};
+        catcher.sa_handler = record_stop;
+        catcher.sa_mask = block;
+        sigaction(SIGTSTP, nullptr, &outer_stop_);
+        // A signal the caller chose to ignore stays ignored.
+        if (outer_stop_.sa_handler != SIG_IGN) sigaction(SIGTSTP, &catcher, nullptr);
         installed_ = true;
         enter();
     }
@@ -87,10 +78,11 @@ public:
             const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
             const int ready = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &outer_mask_);
             if (ready < 0 && errno == EINTR) {
-                if (pending_signal == SIGTSTP) {
-                    stop_here();
-                } else if (pending_signal) {
+                // A signal that ends the program wins over a Ctrl-Z that came with it.
+                if (stop_pending()) {
                     end_by_signal();
+                } else if (stop_requested) {
+                    stop_here();
                 }
                 continue;
             }
@@ -122,12 +114,13 @@ private:
         if (!installed_) return;
         installed_ = false;
         leave();
-        for (std::size_t i = 0; i < std::size(caught); ++i) sigaction(caught[i], &outer_actions_[i], nullptr);
+        restore_ending_signals(outer_actions_);
+        sigaction(SIGTSTP, &outer_stop_, nullptr);
         sigprocmask(SIG_SETMASK, &outer_mask_, nullptr);
     }
 
     [[noreturn]] void end_by_signal() {
-        const int sig = pending_signal;
+        const int sig = pending_stop_signal;
         restore();  // unblocks: the signal now meets the disposition the program had
         std::raise(sig);
         _exit(128 + sig);
@@ -136,10 +129,10 @@ private:
     // Ctrl-Z: the terminal as it was found while the program is stopped. The settings
     // are read afresh when it continues, as the shell may have changed them meanwhile.
     void stop_here() {
-        pending_signal = 0;
+        stop_requested = 0;
         leave();
         struct sigaction ours {}, on_continue {}, outer_continue {};
-        sigaction(SIGTSTP, &outer_actions_[tstp_slot], &ours);
+        sigaction(SIGTSTP, &outer_stop_, &ours);
         on_continue.sa_handler = record_continue;
         on_continue.sa_flags = SA_RESTART;
         sigemptyset(&on_continue.sa_mask);
@@ -160,7 +153,8 @@ private:
     bool utf8_;
     termios saved_{};
     sigset_t outer_mask_{};
-    struct sigaction outer_actions_[std::size(caught)] {};
+    struct sigaction outer_actions_[ending_signal_count] {};
+    struct sigaction outer_stop_ {};
     bool installed_ = false;
     bool changed_ = false;
 };
