@@ -166,6 +166,22 @@ TEST_F(KvnotifyRun, StopSignalsEndItAtOnceWithStatusZero) {
     }
 }
 
+// The other signals that would end a program end it as cleanly, its command with it.
+constexpr StopCase other_ending_cases[] = {{SIGQUIT, "SIGQUIT"}, {SIGALRM, "SIGALRM"},     {SIGUSR1, "SIGUSR1"},
+                                           {SIGUSR2, "SIGUSR2"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+                                           {SIGXCPU, "SIGXCPU"}};
+
+TEST_F(KvnotifyRun, EveryOtherEndingSignalEndsItWithStatusZeroToo) {
+    dir.write("s.dat", monday_schedule);
+    for (const StopCase& c : other_ending_cases) {
+        SCOPED_TRACE(c.name);
+        NotifyProcess& p = start({dir.file("s.dat")}, "@2026-12-21 12:00:00");
+        sleep_seconds(0.3);
+        EXPECT_EQ(p.stop(c.signal), 0);
+        EXPECT_EQ(p.err(), "");
+    }
+}
+
 TEST_F(KvnotifyRun, NotifySendOnPathIsTheDefaultCommand) {
     ScratchDir bin;
     write_recorder(bin, "notify-send", "log");
