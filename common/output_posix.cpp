@@ -144,12 +144,41 @@ bool NamedMessage::write(std::FILE* stream) const {
     return written;
 }
 
+void append_in_locale(std::string& bytes, std::string_view text, bool utf8) {
+    if (!utf8) {
+        bytes += text;
+        return;
+    }
+    Cp932ToUtf8 converter;
+    converter.convert(text, bytes);
+    converter.finish(bytes);
+}
+
+std::string in_locale(std::string_view text, bool utf8) {
+    std::string bytes;
+    append_in_locale(bytes, text, utf8);
+    return bytes;
+}
+
+LocaleOutput::LocaleOutput(Conversion conversion) : utf8_(locale_wants_utf8()) {
+    if (conversion != Conversion::streams || !utf8_) return;
+    if (std::FILE* out = open_utf8_stream(stdout)) out_ = out;
+    if (std::FILE* err = open_utf8_stream(stderr)) {
+        err_ = err;
+        std::setvbuf(err_, nullptr, _IONBF, 0);
+    }
+}
+
+LocaleOutput::~LocaleOutput() {
+    if (out_ != stdout) std::fclose(out_);
+    std::fflush(stdout);
+    if (err_ != stderr) std::fclose(err_);
+}
+
 bool write_converted(int fd, std::string_view bytes, bool utf8) {
     std::string converted;
     if (utf8) {
-        Cp932ToUtf8 converter;
-        converter.convert(bytes, converted);
-        converter.finish(converted);
+        append_in_locale(converted, bytes, true);
         bytes = converted;
     }
     while (!bytes.empty()) {

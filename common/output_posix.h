@@ -44,6 +44,36 @@ private:
     std::vector<std::pair<std::string, bool>> pieces_;  // bytes, written as typed
 };
 
+// The program's own text (CP932) appended to `bytes` in the locale's encoding:
+// converted to UTF-8 when `utf8` is set, else as it is. For output composed whole
+// before it is written.
+void append_in_locale(std::string& bytes, std::string_view text, bool utf8);
+std::string in_locale(std::string_view text, bool utf8);
+
+// A program's output as its main sets it up: the locale's codeset looked up once
+// (locale_wants_utf8), and standard output and standard error as a person reads them.
+// With `streams` the program writes its texts through out() and err(), which in a
+// UTF-8 locale are streams that convert them (open_utf8_stream; err() unbuffered);
+// with `texts` it converts them itself (append_in_locale) and out() and err() are
+// stdout and stderr. Whatever was written is flushed when it goes.
+class LocaleOutput {
+public:
+    enum class Conversion { streams, texts };
+    explicit LocaleOutput(Conversion conversion);
+    LocaleOutput(const LocaleOutput&) = delete;
+    LocaleOutput& operator=(const LocaleOutput&) = delete;
+    ~LocaleOutput();
+
+    bool utf8() const { return utf8_; }
+    std::FILE* out() const { return out_; }
+    std::FILE* err() const { return err_; }
+
+private:
+    bool utf8_;
+    std::FILE* out_ = stdout;
+    std::FILE* err_ = stderr;
+};
+
 // Writes CP932 bytes to a file descriptor, converted when `utf8` is set; retries
 // short writes. Used for the console, which bypasses stdio.
 bool write_converted(int fd, std::string_view bytes, bool utf8);

@@ -5,10 +5,10 @@
 #include <new>
 #include <string_view>
 
-#include "common/cp932_convert.h"
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
+#include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "kvcheck/check.h"
@@ -39,13 +39,7 @@ bool counts_as_error(Finding finding, bool warnings_are_errors) {
 void write_named(const CheckStreams& s, std::FILE* to, std::string_view name, std::string_view text) {
     std::string bytes(name);
     const std::size_t from = bytes.size();
-    if (s.utf8) {
-        Cp932ToUtf8 converter;
-        converter.convert(text, bytes);
-        converter.finish(bytes);
-    } else {
-        bytes += text;
-    }
+    append_in_locale(bytes, text, s.utf8);
     for (std::size_t i = from; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         if ((c < 0x20 && c != '\n') || c == 0x7F) {

@@ -11,9 +11,9 @@
 
 int main(int argc, char** argv) {
     kalvio::prepare_process();
-    const bool utf8 = kalvio::locale_wants_utf8();
+    const kalvio::LocaleOutput output(kalvio::LocaleOutput::Conversion::texts);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const kalvio::check::CheckStreams streams{stdout, stderr, stdin, utf8};
+    const kalvio::check::CheckStreams streams{output.out(), output.err(), stdin, output.utf8()};
     const int status = kalvio::check::run_check(args, kalvio::own_program_path(argc > 0 ? argv[0] : nullptr),
                                                 kalvio::process_environment, streams);
     return status;

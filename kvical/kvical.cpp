@@ -13,6 +13,7 @@
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
 #include "common/long_options.h"
+#include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"
 #include "common/utf8_input.h"
@@ -43,25 +44,14 @@ struct KvicalRun {
     bool utf8_locale = false;
 };
 
-// A text of the program's own (CP932) in the locale's encoding.
-void append_text(const KvicalRun& run, std::string_view text, std::string& bytes) {
-    if (!run.utf8_locale) {
-        bytes += text;
-        return;
-    }
-    Cp932ToUtf8 converter;
-    converter.convert(text, bytes);
-    converter.finish(bytes);
-}
-
 // A message line to `stream`: `before` and `after` are the program's own texts, `name`
 // a file name or an argument, written as the user typed it.
 void say_named(const KvicalRun& run, std::FILE* stream, std::string_view before, std::string_view name,
                std::string_view after = {}) {
     std::string bytes;
-    append_text(run, before, bytes);
+    append_in_locale(bytes, before, run.utf8_locale);
     bytes += name;
-    append_text(run, after, bytes);
+    append_in_locale(bytes, after, run.utf8_locale);
     bytes += '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
@@ -169,11 +159,7 @@ std::string calendar_text(std::string_view utf8) {
 }
 
 std::string utf8_of_cp932(std::string_view cp932) {
-    std::string utf8;
-    Cp932ToUtf8 converter;
-    converter.convert(cp932, utf8);
-    converter.finish(utf8);
-    return utf8;
+    return in_locale(cp932, true);
 }
 
 // A line as the file holds it and as the viewer reads it. A UTF-8 line was converted to

@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const kalvio::EnvLookup env = kalvio::process_environment;
-    const bool utf8 = kalvio::locale_wants_utf8();
-    return kalvio::kvical::run_kvical(args, env, std::time(nullptr), stdout, stderr, utf8);
+    const kalvio::LocaleOutput output(kalvio::LocaleOutput::Conversion::texts);
+    return kalvio::kvical::run_kvical(args, env, std::time(nullptr), output.out(), output.err(), output.utf8());
 }

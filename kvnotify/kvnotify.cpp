@@ -9,8 +9,8 @@
 #include <new>
 #include <string_view>
 
-#include "common/cp932_convert.h"
 #include "common/failure_reason_posix.h"
+#include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "kvnotify/events_posix.h"
 #include "kvnotify/options.h"
@@ -57,21 +57,11 @@ struct NotifyRun {
     std::time_t last_seen = 0;  // the clock at the last look
 };
 
-// `text` (CP932) in the locale's encoding.
-std::string in_locale(const NotifyRun& run, std::string_view text) {
-    if (!run.utf8_locale) return std::string(text);
-    std::string utf8;
-    Cp932ToUtf8 converter;
-    converter.convert(text, utf8);
-    converter.finish(utf8);
-    return utf8;
-}
-
 // A report on standard error: `before` (CP932), `name` as the user typed it, `after`.
 void report(const NotifyRun& run, std::string_view before, std::string_view name = {}, std::string_view after = {}) {
-    std::string line = in_locale(run, before);
+    std::string line = in_locale(before, run.utf8_locale);
     line += name;
-    line += in_locale(run, after);
+    line += in_locale(after, run.utf8_locale);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), run.err);
     std::fflush(run.err);
@@ -79,8 +69,8 @@ void report(const NotifyRun& run, std::string_view before, std::string_view name
 
 void print_usage(const NotifyRun& run, std::FILE* to) {
     std::string text;
-    for (std::string_view line : texts::usage_lines) text += in_locale(run, line);
-    text += in_locale(run, texts::usage_default);
+    for (std::string_view line : texts::usage_lines) text += in_locale(line, run.utf8_locale);
+    text += in_locale(texts::usage_default, run.utf8_locale);
     text += run.default_path;
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), to);
@@ -145,9 +135,9 @@ void report_command_end(const NotifyRun& run, const Command& command, int wait_s
 
 // The line of a reminder on standard output: "21:00～ ドラマ  8ch".
 void write_line(NotifyRun& run, const Reminder& reminder) {
-    std::string line = in_locale(run, reminder.summary);
+    std::string line = in_locale(reminder.summary, run.utf8_locale);
     line += texts::note_gap;
-    line += in_locale(run, reminder.note);
+    line += in_locale(reminder.note, run.utf8_locale);
     line += '\n';
     if (std::fwrite(line.data(), 1, line.size(), run.out) != line.size() || std::fflush(run.out) != 0) {
         const int error = errno;
@@ -172,8 +162,8 @@ void announce(NotifyRun& run, const Reminder& reminder) {
         program = find_program(args.front(), search_path);
     }
     const std::string name = args.front();
-    args.push_back(in_locale(run, reminder.summary));
-    args.push_back(in_locale(run, reminder.note));
+    args.push_back(in_locale(reminder.summary, run.utf8_locale));
+    args.push_back(in_locale(reminder.note, run.utf8_locale));
     const Started started = program ? start_command(*program, args) : Started{-1, ENOENT};
     if (started.pid < 0) {
         report(run, texts::command_not_started, name, reason_suffix(started.error));

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     args.push_back(kalvio::own_program_path(argc > 0 ? argv[0] : nullptr));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    const bool utf8 = kalvio::locale_wants_utf8();
-    return kalvio::notify::run_kvnotify(args, kalvio::process_environment, stdout, stderr, utf8);
+    const kalvio::LocaleOutput output(kalvio::LocaleOutput::Conversion::texts);
+    return kalvio::notify::run_kvnotify(args, kalvio::process_environment, output.out(), output.err(),
+                                        output.utf8());
 }

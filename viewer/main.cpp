@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
 
     const kalvio::EnvLookup env = kalvio::process_environment;
 
-    const bool utf8 = kalvio::locale_wants_utf8();
-    std::FILE* out = utf8 ? kalvio::open_utf8_stream(stdout) : stdout;
-    if (!out) out = stdout;
+    const kalvio::LocaleOutput output(kalvio::LocaleOutput::Conversion::streams);
+    const bool utf8 = output.utf8();
+    std::FILE* out = output.out();
     // The terminal's conventions, whatever -e says.
     kalvio::OutputConventions conventions;
     conventions.pauses = to_terminal;
@@ -36,16 +36,11 @@ int main(int argc, char** argv) {
     const kalvio::WindowSize size = kalvio::terminal_size();
     conventions.page_lines = kalvio::page_lines_for_rows(size.rows);
     conventions.columns = size.columns;
-    conventions.err = utf8 ? kalvio::open_utf8_stream(stderr) : stderr;
-    if (!conventions.err) conventions.err = stderr;
-    if (conventions.err != stderr) std::setvbuf(conventions.err, nullptr, _IONBF, 0);
+    conventions.err = output.err();
     int status;
     {
         kalvio::PosixConsole console(utf8);
         status = kalvio::run_viewer(args, env, std::time(nullptr), out, console, utf8, {}, conventions);
     }
-    if (out != stdout) std::fclose(out);
-    std::fflush(stdout);
-    if (conventions.err != stderr) std::fclose(conventions.err);
     return status;
 }
