@@ -7,7 +7,7 @@
 
 #include "common/failure_reason_posix.h"
 #include "common/input_posix.h"
-#include "common/long_options.h"
+#include "common/command_line_posix.h"
 #include "common/output_posix.h"
 #include "common/program_path_posix.h"
 #include "common/text_lines.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/input_posix.h"
-#include "common/long_options.h"
+#include "common/command_line_posix.h"
 #include "common/utf8_input.h"
 #include "kvnotify/texts.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/ending_signals_posix.h"
 #include "common/input_posix.h"
-#include "common/long_options.h"
+#include "common/command_line_posix.h"
 #include "common/program_path_posix.h"
 #include "merge/output_file.h"
 #include "merge/pass_sequence.h"

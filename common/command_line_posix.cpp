@@ -1,4 +1,4 @@
-#include "common/long_options.h"
+#include "common/command_line_posix.h"
 
 namespace kalvio {
 
