@@ -78,12 +78,4 @@ FileStamp file_stamp(std::FILE* file) {
     return {info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
-bool is_option_argument(const std::string& arg, bool slash_in_value) {
-    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
-    if (arg[0] == '-' || arg.size() == 1) return true;
-    struct stat info;
-    if (lstat(arg.c_str(), &info) == 0) return false;
-    return slash_in_value || arg.find('/', 1) == std::string::npos;
-}
-
 }  // namespace kalvio

@@ -36,12 +36,4 @@ struct FileStamp {
 // can't be told.
 FileStamp file_stamp(std::FILE* file);
 
-// Whether a command-line argument is an option. Options begin with '-' or '/'. On
-// this system files are named from the root, so an argument beginning with '/' is a
-// path instead when it names something that exists, or when it holds a further '/'
-// (a path of more than one step, mistyped or not); a lone '/' stays the bare prefix.
-// `slash_in_value` keeps an argument that holds a further '/' an option as long as
-// nothing of its name exists: an option whose value is written with a '/'.
-bool is_option_argument(const std::string& arg, bool slash_in_value = false);
-
 }  // namespace kalvio

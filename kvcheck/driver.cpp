@@ -153,14 +153,15 @@ int run_check(const std::vector<std::string>& args, const std::string& program_p
     bool options_end = false;
     bool warnings_are_errors = false;
     for (const std::string& arg : args) {
-        if (!options_end && arg == "--") {
+        const std::optional<CommandOption> option = options_end ? std::nullopt : dash_option(arg);
+        if (option && arg == "--") {
             options_end = true;
-        } else if (!options_end && (arg == "-h" || arg == "-?")) {
+        } else if (option && option->asks_for_usage() && option->rest.empty()) {
             print_usage(streams, streams.out, default_path);
             return output_written(streams) ? clean : failed;
-        } else if (!options_end && (arg == t::warnings_are_errors_short || arg == t::warnings_are_errors_long)) {
+        } else if (option && (arg == t::warnings_are_errors_short || arg == t::warnings_are_errors_long)) {
             warnings_are_errors = true;
-        } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+        } else if (option) {
             write_text(streams, streams.err, t::program_prefix);
             write_named(streams, streams.err, {}, t::unknown_option);
             write_named(streams, streams.err, arg, "\n");

@@ -73,7 +73,8 @@ ArgsOutcome read_arguments(KvicalRun& run, const std::vector<std::string>& args)
     }
     bool file_named = false;
     for (const std::string& arg : args) {
-        if (!is_option_argument(arg)) {
+        const std::optional<CommandOption> option = command_option(arg);
+        if (!option) {
             if (file_named) {
                 say_named(run, run.err, texts::second_file, arg);
                 return ArgsOutcome::refused;
@@ -82,11 +83,10 @@ ArgsOutcome read_arguments(KvicalRun& run, const std::vector<std::string>& args)
             file_named = true;
             continue;
         }
-        const char letter = arg.size() > 1 ? arg[1] : '\0';
-        if (letter == 'n' || letter == 'N') {
+        if (option->folded() == 'n') {
             // As the viewer takes it: the characters after the letter, "-n" alone none.
-            run.options.hidden_labels = locale_text(arg.substr(2), run.utf8_locale);
-        } else if ((letter == 'h' || letter == '?') && arg.size() == 2) {
+            run.options.hidden_labels = locale_text(option->rest, run.utf8_locale);
+        } else if (option->asks_for_usage() && option->rest.empty()) {
             return ArgsOutcome::usage;
         } else {
             say_named(run, run.err, texts::unknown_option, arg);

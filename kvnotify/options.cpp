@@ -43,26 +43,26 @@ ArgsResult read_arguments(const std::vector<std::string>& args, bool utf8_locale
     bool file_named = false;
     for (auto it = args.begin(); it != separator; ++it) {
         const std::string& arg = *it;
-        if (!is_option_argument(arg)) {
+        const std::optional<CommandOption> option = command_option(arg);
+        if (!option) {
             if (file_named) return refused(texts::second_file, arg);
             options.data_path = arg;
             file_named = true;
             continue;
         }
-        const char letter = arg.size() > 1 ? arg[1] : '\0';
-        if ((letter == 'h' || letter == '?') && arg.size() == 2) return {ArgsOutcome::usage, {}, {}};
-        switch (letter) {
-            case 'b': case 'B':
-                options.minutes_before = read_minutes(arg.substr(2));
+        if (option->asks_for_usage() && option->rest.empty()) return {ArgsOutcome::usage, {}, {}};
+        switch (option->folded()) {
+            case 'b':
+                options.minutes_before = read_minutes(std::string(option->rest));
                 if (options.minutes_before < 0) return refused(texts::bad_minutes, arg);
                 break;
-            case 'n': case 'N':
+            case 'n':
                 // As the viewer takes it: the characters after the letter, "-n" alone none.
-                options.hidden_labels = locale_text(arg.substr(2), utf8_locale);
+                options.hidden_labels = locale_text(option->rest, utf8_locale);
                 break;
-            case 'e': case 'E':
+            case 'e':
                 // The viewer's "no environment": none of its variables concern reminders.
-                if (arg.size() != 2) return refused(texts::unknown_option, arg);
+                if (!option->rest.empty()) return refused(texts::unknown_option, arg);
                 break;
             default:
                 return refused(texts::unknown_option, arg);

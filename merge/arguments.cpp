@@ -1,6 +1,8 @@
 #include "merge/arguments.h"
 
-#include "common/input_posix.h"
+#include <optional>
+
+#include "common/command_line_posix.h"
 #include "merge/texts.h"
 
 namespace kalvio {
@@ -24,10 +26,9 @@ void warn_lone_option(const std::string& arg, std::string_view word, NamedMessag
 Arguments take_arguments(const std::vector<std::string>& args, MergeOptions& options, NamedMessage& warnings,
                          std::string& refused) {
     for (const std::string& arg : args) {
-        if (is_option_argument(arg)) {
-            char letter = arg.size() > 1 ? arg[1] : '\0';
-            if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-            const std::string rest = arg.size() > 2 ? arg.substr(2) : std::string();
+        if (const std::optional<CommandOption> option = command_option(arg)) {
+            const char letter = option->folded();
+            const std::string rest(option->rest);
             // The one program here that rewrites the user's file does nothing it
             // has to guess: -dry is no -d, and --dry-run (its letter '-') no option.
             const bool known = letter == '?' || letter == 'h' || letter == 'o' || letter == 'f' ||

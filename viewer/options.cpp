@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/utf8_input.h"
+#include "common/command_line_posix.h"
 #include "common/input_posix.h"
 #include "common/output_posix.h"
 #include "common/sjis.h"
@@ -113,7 +114,6 @@ constexpr OptionRow option_table[] = {
 };
 
 OptionHandler find_option(char letter) {
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
     for (const auto& row : option_table) {
         if (row.letter == letter) return row.handler;
     }
@@ -135,9 +135,6 @@ bool is_slash_date(const std::string& arg) {
     }
     return slashes == 1;
 }
-
-// '-h' is known in lower case only: "-H" is an unknown option.
-bool asks_for_usage(char letter) { return letter == '?' || letter == 'h'; }
 
 constexpr const char* status_env_names[3] = {"KVONAIR", "KVEND", "KVSOON"};
 constexpr const char* user_env_names[4] = {"KVUSER", "USER", "AUTHOR", "XGE.USER"};
@@ -163,15 +160,15 @@ void write_line(std::FILE* to, const std::string& line) {
 ArgsOutcome read_arguments(ViewerRun& run, const std::vector<std::string>& args) {
     bool args_taken = false;
     for (const std::string& arg : args) {
-        if (!is_option_argument(arg, is_slash_date(arg))) {
+        const std::optional<CommandOption> option = command_option(arg, is_slash_date(arg));
+        if (!option) {
             run.options.data_path = arg;
             run.options.data_path_named = true;
             args_taken = true;
             continue;
         }
-        const char letter = arg.size() > 1 ? arg[1] : '\0';
-        if (asks_for_usage(letter)) return ArgsOutcome::usage;
-        if (OptionHandler handler = letter ? find_option(letter) : nullptr) {
+        if (option->asks_for_usage()) return ArgsOutcome::usage;
+        if (OptionHandler handler = option->letter ? find_option(option->folded()) : nullptr) {
             // Options read their text as a C string, as they did on the command line.
             if (handler(run, arg.c_str() + 2)) args_taken = true;
         }
