@@ -49,14 +49,7 @@ DataLock::Held DataLock::hold(const std::string& path, const std::function<void(
 std::FILE* DataLock::reader() const {
     // The lock's descriptor is never read, so sharing its offset costs nothing.
     const int fd = fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, "r");
-    if (!file) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return file;
+    return fd < 0 ? nullptr : stream_on(fd, "r");
 }
 
 void DataLock::release() {

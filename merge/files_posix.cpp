@@ -13,6 +13,16 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+std::FILE* stream_on(int fd, const char* mode) {
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
 void remove_if_there(const std::string& path) {
     if (!path.empty()) unlink(path.c_str());
 }

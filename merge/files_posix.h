@@ -22,6 +22,10 @@ namespace kalvio {
 // Whether two looks at files saw the same file.
 bool same_file(const struct stat& a, const struct stat& b);
 
+// A stream on the open descriptor `fd`, which it then owns; nullptr when it can't be
+// made, `fd` closed and errno telling why.
+std::FILE* stream_on(int fd, const char* mode);
+
 // Removes a file; one that is not there is no error.
 void remove_if_there(const std::string& path);
 

@@ -125,10 +125,9 @@ std::FILE* PrivateDir::create(const char* name, const char* mode) const {
     const bool update = std::string_view(mode).find('+') != std::string_view::npos;
     const int fd = openat(fd_, name, (update ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, update ? "w+" : "w");
+    std::FILE* file = stream_on(fd, update ? "w+" : "w");
     if (!file) {
         const int err = errno;
-        ::close(fd);
         unlinkat(fd_, name, 0);
         errno = err;
     }
@@ -137,14 +136,7 @@ std::FILE* PrivateDir::create(const char* name, const char* mode) const {
 
 std::FILE* PrivateDir::reopen(const char* name) const {
     const int fd = openat(fd_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, "r");
-    if (!file) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-    }
-    return file;
+    return fd < 0 ? nullptr : stream_on(fd, "r");
 }
 
 std::FILE* PrivateDir::create_unnamed(const char* name) const {

@@ -124,12 +124,7 @@ bool Replacement::open(const std::string& output_path) {
             in_place_ = true;
             const int fd = openat(dir_fd_, name_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) return false;
-            file_ = OpenFile(fdopen(fd, "w"));
-            if (!file_) {
-                const int reason = errno;
-                ::close(fd);
-                errno = reason;
-            }
+            file_ = OpenFile(stream_on(fd, "w"));
             return bool(file_);
         }
         if (faccessat(dir_fd_, name_.c_str(), W_OK, AT_EACCESS) != 0) return false;
@@ -176,10 +171,9 @@ bool Replacement::place_new_file() {
         else if (errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    file_ = OpenFile(fdopen(fd, "w"));
+    file_ = OpenFile(stream_on(fd, "w"));
     if (!file_) {
         const int reason = errno;
-        ::close(fd);
         abandon();
         errno = reason;
         return false;
