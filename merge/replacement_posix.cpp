@@ -70,13 +70,15 @@ bool attributes_of(int fd, bool through_proc, std::vector<std::pair<std::string,
 bool give_attributes(int fd, const std::vector<std::pair<std::string, std::string>>& wanted) {
     std::vector<std::pair<std::string, std::string>> own;
     if (!attributes_of(fd, false, own)) return false;
-    for (const auto& [name, value] : own) {
+    for (const auto& attribute : own) {
+        const std::string& name = attribute.first;
         const bool kept = std::any_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == name; });
         if (!kept && fremovexattr(fd, name.c_str()) != 0 && !name.starts_with("security.")) return false;
     }
-    for (const auto& [name, value] : wanted) {
-        const bool same = std::any_of(own.begin(), own.end(), [&](const auto& o) { return o == std::pair(name, value); });
-        if (!same && fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    for (const auto& attribute : wanted) {
+        const bool same = std::find(own.begin(), own.end(), attribute) != own.end();
+        const std::string& value = attribute.second;
+        if (!same && fsetxattr(fd, attribute.first.c_str(), value.data(), value.size(), 0) != 0) return false;
     }
     return true;
 }
