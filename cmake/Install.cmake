@@ -18,10 +18,14 @@ set(KALVIO_PROGRAMS kalvio kvmerge kvical kvcheck kvnotify)
 # and sentences joined without a blank (docs/ja/make-page.sh). Both are made in the
 # build folder.
 set(KALVIO_PAGES)
+# The pages name the versions as @KALVIO_VERSION@ and @KVMERGE_VERSION@, filled in
+# here from cmake/Version.cmake.
 function(kalvio_pages target section)
   set(page ${target}.${section})
-  set(en_source ${PROJECT_SOURCE_DIR}/docs/${page})
-  set(ja_source ${PROJECT_SOURCE_DIR}/docs/ja/${page})
+  set(en_source ${PROJECT_BINARY_DIR}/docs/${page})
+  set(ja_source ${PROJECT_BINARY_DIR}/docs/ja/source/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${page} ${en_source} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/ja/${page} ${ja_source} @ONLY)
   set(ja_page ${PROJECT_BINARY_DIR}/docs/ja/${page})
   set(en_gz ${PROJECT_BINARY_DIR}/docs/man${section}/${page}.gz)
   set(ja_gz ${PROJECT_BINARY_DIR}/docs/ja/man${section}/${page}.gz)

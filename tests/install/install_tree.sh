@@ -30,8 +30,8 @@ for p in "${programs[@]}"; do
     [ -x "$dest/usr/bin/$p" ] || fail "usr/bin/$p is not executable"
     en=$dest/usr/share/man/man1/$p.1.gz ja=$dest/usr/share/man/ja/man1/$p.1.gz
     gzip -t "$en" 2>/dev/null && gzip -t "$ja" 2>/dev/null || fail "pages of $p are not gzipped"
-    cmp -s "$source/docs/$p.1" <(gzip -dc "$en") || fail "English page of $p differs from docs/"
-    cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/$p.1" -) <(gzip -dc "$ja") \
+    cmp -s <(page_text "$source/docs/$p.1") <(gzip -dc "$en") || fail "English page of $p differs from docs/"
+    cmp -s <(sh "$source/docs/ja/make-page.sh" <(page_text "$source/docs/ja/$p.1") -) <(gzip -dc "$ja") \
         || fail "Japanese page of $p differs from docs/ja/ with its break points"
     # The Japanese pages are UTF-8 and really hold Japanese text.
     gzip -dc "$ja" | iconv -f UTF-8 -t UTF-8 > /dev/null 2>&1 || fail "Japanese page of $p is not valid UTF-8"
@@ -42,8 +42,8 @@ for p in "${programs[@]}"; do
 done
 # The format's page, section 5, as the programs' pages.
 en=$dest/usr/share/man/man5/kalvio.5.gz ja=$dest/usr/share/man/ja/man5/kalvio.5.gz
-cmp -s "$source/docs/kalvio.5" <(gzip -dc "$en") || fail "English page kalvio.5 differs from docs/"
-cmp -s <(sh "$source/docs/ja/make-page.sh" "$source/docs/ja/kalvio.5" -) <(gzip -dc "$ja") \
+cmp -s <(page_text "$source/docs/kalvio.5") <(gzip -dc "$en") || fail "English page kalvio.5 differs from docs/"
+cmp -s <(sh "$source/docs/ja/make-page.sh" <(page_text "$source/docs/ja/kalvio.5") -) <(gzip -dc "$ja") \
     || fail "Japanese page kalvio.5 differs from docs/ja/ with its break points"
 for f in KALVIO.DAT KALVIO.SJIS.DAT; do
     cmp -s "$source/examples/$f" "$dest/usr/share/doc/kalvio/$f" || fail "sample schedule $f differs"

@@ -2,6 +2,12 @@
 
 fail() { echo "FAIL: $*"; failed=1; }
 
+# page_text PAGE: a page of docs/ with its version tokens filled in, as installed
+# (KALVIO_VERSION and KVMERGE_VERSION come from ctest).
+page_text() {
+    sed -e "s/@KALVIO_VERSION@/${KALVIO_VERSION:?}/g" -e "s/@KVMERGE_VERSION@/${KVMERGE_VERSION:?}/g" "$1"
+}
+
 # `env -i` for running a program, with the suite's day when KALVIO_TEST_TODAY is set.
 test_env=$(cd "$(dirname "${BASH_SOURCE[0]}")/../util" && pwd)/test_env
 
