@@ -7,6 +7,7 @@
 
 #include "common/ending_signals_posix.h"
 #include "common/input_posix.h"
+#include "common/stop_signal.h"
 #include "common/command_line_posix.h"
 #include "common/program_path_posix.h"
 #include "merge/output_file.h"
@@ -24,6 +25,11 @@ namespace {
 
 // Opens a file to read into `slot`; false when it can't be.
 bool open_input(MergeRun& run, Slot slot, const std::string& name) {
+    // A stop asked for before the open would not cut short its wait for a FIFO's writer.
+    if (stop_pending()) {
+        errno = EINTR;
+        return false;
+    }
     std::FILE* file = open_for_reading(name);
     if (!file) return false;
     run.file_slots[slot].file = OpenFile(file);

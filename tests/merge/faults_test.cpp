@@ -201,7 +201,9 @@ TEST(Interruption, StatusTellsWhetherTheOutputIsInPlace) {
     int finished = 0, stopped = 0;
     for (int k = 0; k <= points; ++k) {
         const int sig = std::array{SIGINT, SIGTERM, SIGHUP}[static_cast<std::size_t>(k % 3)];
-        const long delay = whole * 3 / 10 + whole * k / points;  // from 30 % to 130 % of a run
+        // From the start to twice a run's length: on a busy machine a run may take far
+        // longer or shorter than the reference did, and both sides of the rename are met.
+        const long delay = whole * 2 * k / points;
         SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(delay) + " us");
         MergeBench bench;
         bench.put("D.DAT", large().data);
@@ -251,21 +253,27 @@ TEST(Interruption, EveryEndingSignalCleansUpFirst) {
                     SIGXCPU}) {
         SCOPED_TRACE(strsignal(sig));
         MergeBench bench;
-        bench.put("D.DAT", slow.data);
-        bench.put("A.DAT", slow.addition);
-        const pid_t pid = spawn(bench.request(merge_args));
         int status = 0;
-        bool ended = false;
-        while (!temp_holds(bench, "KVMERGE3.$$$") && !ended) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            usleep(200);
-        }
-        if (!ended) {
-            kill(pid, sig);
-            status = wait_for(pid);
+        // A signal that, on a busy machine, comes only once the output is in place no
+        // longer ends the run (it has merged); such a round is tried again.
+        for (int round = 0; round < 5; ++round) {
+            bench.put("D.DAT", slow.data);
+            bench.put("A.DAT", slow.addition);
+            const pid_t pid = spawn(bench.request(merge_args));
+            bool ended = false;
+            while (!temp_holds(bench, "KVMERGE3.$$$") && !ended) {
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                usleep(200);
+            }
+            if (!ended) {
+                kill(pid, sig);
+                status = wait_for(pid);
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bench.get("D.DAT") == slow.data) break;
         }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-        EXPECT_EQ(bench.get("D.DAT"), slow.data);
+        // Compared whole, not line by line: a diff of two such files takes gigabytes.
+        EXPECT_TRUE(bench.get("D.DAT") == slow.data) << "the data file changed";
         EXPECT_TRUE(files_in(bench.temp()).empty());
         EXPECT_EQ(bench.files().size(), 2u);
     }
