@@ -60,6 +60,9 @@ void open_to_others(const MergeBench& bench) {
 RunRequest as_nobody(RunRequest r) {
     r.args.insert(r.args.begin(), {"-u", "nobody", "--", fs::absolute(kvmerge_binary()).string()});
     r.program = "/usr/sbin/runuser";
+    // The fake clock's shared memory, made by runuser as root, is closed to the program
+    // once it runs as nobody; kvmerge reads no clock.
+    r.real_clock = true;
     return r;
 }
 
