@@ -77,9 +77,7 @@ fi
 if [ -f "$case_dir/moment" ]; then
     lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
     [ -n "$lib" ] || { echo "libfaketime is missing (Debian package faketime)"; exit 3; }
-    # A sanitizer build's runtime must be loaded before libfaketime, or the two deadlock.
-    asan=$(ldd "$bin" 2>/dev/null | awk '/libasan\.so/ {print $3; exit}')
-    envs+=("LD_PRELOAD=${asan:+$asan }$lib" "FAKETIME=$(head -n 1 "$case_dir/moment")" FAKETIME_DONT_FAKE_MONOTONIC=1)
+    envs+=("LD_PRELOAD=$lib" "FAKETIME=$(head -n 1 "$case_dir/moment")" FAKETIME_DONT_FAKE_MONOTONIC=1)
 fi
 
 stdin_file=/dev/null

@@ -35,17 +35,16 @@ std::string every_day() {
 }
 
 // kalvio on the fixture, through the shell: `setup` first (a ulimit, a trap), then the
-// program with `tail` after it (redirections, a pipe). The fake clock is the
-// program's alone, not the shell's.
+// program with `tail` after it (redirections, a pipe).
 RunRequest viewer_request(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& setup = "",
                           const std::string& tail = "") {
     RunRequest r;
     r.program = "/bin/sh";
-    r.args = {"-c", setup + " LD_PRELOAD=\"$FAKE_CLOCK\" \"$0\" \"$@\" " + tail, kalvio_binary()};
+    r.args = {"-c", setup + " \"$0\" \"$@\" " + tail, kalvio_binary()};
     r.args.insert(r.args.end(), args.begin(), args.end());
-    r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin", "FAKE_CLOCK=" + faketime_preload(),
-             std::string("FAKETIME=") + moment, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    r.env = {"LC_ALL=C", "TZ=JST-9", "PATH=/usr/bin:/bin"};
     r.cwd = dir.path();
+    r.faketime = moment;
     return r;
 }
 

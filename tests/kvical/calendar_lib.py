@@ -37,13 +37,7 @@ def _faketime_env(program, moment):
     libs = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
     if not libs:
         raise SystemExit("libfaketime is missing (Debian package faketime)")
-    preload = libs[0]
-    # A sanitizer build's runtime must come before libfaketime, or the two deadlock.
-    ldd = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
-    m = re.search(r"(\S*/libasan\.so\S*)", ldd)
-    if m:
-        preload = m.group(1) + " " + preload
-    return {"LD_PRELOAD": preload, "FAKETIME": moment, "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+    return {"LD_PRELOAD": libs[0], "FAKETIME": moment, "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
 
 
 def read_back(ics):

@@ -36,7 +36,7 @@ NotifyProcess::NotifyProcess(const ScratchDir& dir, const NotifyRequest& request
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
-    env.push_back("LD_PRELOAD=" + faketime_preload());
+    env.push_back("LD_PRELOAD=" + faketime_library());
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     if (request.clock_file.empty()) {
         env.push_back("FAKETIME=" + request.clock);

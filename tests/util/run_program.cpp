@@ -25,21 +25,6 @@ std::string env_or(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-// A sanitizer build links its runtime dynamically (gcc); that runtime has to come
-// before libfaketime in LD_PRELOAD, or the two deadlock at start-up. The programs are
-// built like this test binary, so the runtime this process loaded is the one they need.
-std::string sanitizer_runtime_prefix() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        auto slash = line.find('/');
-        if (slash != std::string::npos && line.find("/libasan.so", slash) != std::string::npos) {
-            return line.substr(slash) + " ";
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string kalvio_binary() { return env_or("KALVIO_BIN", "kalvio"); }
@@ -98,13 +83,11 @@ std::vector<std::string> with_test_today(std::vector<std::string> env) {
     const std::string library = faketime_library();
     if (library.empty()) throw std::runtime_error("KALVIO_TEST_TODAY needs libfaketime (Debian package faketime)");
     const long offset = offset_to(today, zone);
-    env.push_back("LD_PRELOAD=" + sanitizer_runtime_prefix() + library);
+    env.push_back("LD_PRELOAD=" + library);
     env.push_back("FAKETIME=" + std::string(offset < 0 ? "" : "+") + std::to_string(offset));
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     return env;
 }
-
-std::string faketime_preload() { return sanitizer_runtime_prefix() + faketime_library(); }
 
 RunResult run_program(const RunRequest& request) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -121,7 +104,7 @@ RunResult run_program(const RunRequest& request) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
     if (!request.faketime.empty()) {
-        env.push_back("LD_PRELOAD=" + faketime_preload());
+        env.push_back("LD_PRELOAD=" + faketime_library());
         env.push_back("FAKETIME=" + request.faketime);
         env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     } else if (!request.real_clock) {

@@ -42,12 +42,6 @@ std::string tests_dir();
 // Path of libfaketime, or empty when it is not installed.
 std::string faketime_library();
 
-// LD_PRELOAD for libfaketime in a program built like this test binary: a sanitizer
-// build's runtime first. A shell in front of the program gets none (preloaded into an
-// uninstrumented shell, the two deadlock), so such a test sets it on the program's
-// own command.
-std::string faketime_preload();
-
 // KALVIO_TEST_TODAY=YYYY-MM-DD runs the suite as if on that day: a program that a test
 // starts on the real clock gets libfaketime with its clock moved to that date, at the
 // real time of day in the program's own zone (the TZ of its environment). `env` is the

@@ -64,12 +64,7 @@ def environment(extra):
     libs = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
     if not libs:
         raise SystemExit("libfaketime is missing (Debian package faketime)")
-    preload = libs[0]
-    ldd = subprocess.run(["ldd", KALVIO], capture_output=True, text=True).stdout
-    m = re.search(r"(\S*/libasan\.so\S*)", ldd)
-    if m:
-        preload = m.group(1) + " " + preload
-    env.update({"LD_PRELOAD": preload, "FAKETIME": MOMENT, "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+    env.update({"LD_PRELOAD": libs[0], "FAKETIME": MOMENT, "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
     env.update(extra)
     return env
 
