@@ -71,6 +71,18 @@ void expect_outcome(const MergeOutcome& o, const FileMap& before, const CommandC
     EXPECT_TRUE(o.temp_left.empty());
 }
 
+// Runs a case in a bench of its own that holds A, B, C and KALVIO.DAT.
+void run_in_fresh_bench(const CommandCase& c) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    MergeBench bench;
+    const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)},
+                            {"C.DAT", dos(c_dat)}, {"KALVIO.DAT", dos(k_dat)}};
+    for (const auto& [name, bytes] : before) bench.put(name, bytes);
+    expect_outcome(bench.run(c.args), before, c);
+}
+
 std::string lone(const std::string& option, const std::string& word) {
     return option + " にファイル名が続いていません（" + option + word + " のように続けて書きます）\n";
 }
@@ -137,16 +149,7 @@ const CommandCase command_cases[] = {
 };
 
 TEST(CommandLine, MessagesStatusAndFiles) {
-    for (const auto& c : command_cases) {
-        std::string shown;
-        for (const auto& a : c.args) shown += "[" + a + "] ";
-        SCOPED_TRACE(shown);
-        MergeBench bench;
-        const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)},
-                                {"C.DAT", dos(c_dat)}, {"KALVIO.DAT", dos(k_dat)}};
-        for (const auto& [name, bytes] : before) bench.put(name, bytes);
-        expect_outcome(bench.run(c.args), before, c);
-    }
+    for (const auto& c : command_cases) run_in_fresh_bench(c);
 }
 
 // kvmerge does nothing it has to guess. An option whose letter it does not know, an
@@ -192,16 +195,7 @@ TEST(CommandLine, UnknownOptionsRefusedBeforeAnythingIsOpened) {
         {{"-help"}, merge_usage, 1, {}},
         {{"/?x"}, merge_usage, 1, {}},
     };
-    for (const auto& c : in_order) {
-        std::string shown;
-        for (const auto& a : c.args) shown += "[" + a + "] ";
-        SCOPED_TRACE(shown);
-        MergeBench bench;
-        const FileMap before = {{"A.DAT", dos(a_dat)}, {"B.DAT", dos(b_dat)},
-                                {"C.DAT", dos(c_dat)}, {"KALVIO.DAT", dos(k_dat)}};
-        for (const auto& [name, bytes] : before) bench.put(name, bytes);
-        expect_outcome(bench.run(c.args), before, c);
-    }
+    for (const auto& c : in_order) run_in_fresh_bench(c);
 }
 
 // --help and --version come before the banner and everything else: nothing is
